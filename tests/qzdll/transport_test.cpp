@@ -242,8 +242,9 @@ TEST(PortNumbers, MapToDevices) {
 }
 
 TEST(PortNumbers, SearchComFindsTheTerminalsSerialDevice) {
-    char tmpl[] = "/tmp/qzsys.XXXXXX";
-    std::string sys = mkdtemp(tmpl);
+    qztest::TempDir sys_dir("qzsys");
+    const std::string& sys = sys_dir.path();
+    ASSERT_FALSE(sys.empty());
     std::string dev = sys + "/devices/usb1/1-1";
     ASSERT_EQ(0, system(("mkdir -p " + dev + "/1-1:1.0 " + sys + "/class/tty/ttyS0 " + sys +
                          "/class/tty/ttyACM2")
@@ -259,7 +260,6 @@ TEST(PortNumbers, SearchComFindsTheTerminalsSerialDevice) {
     WriteFile(dev + "/idProduct", "4a48\n");
     EXPECT_EQ(5, SearchCom(5));
     unsetenv("QZ_SYSFS");
-    EXPECT_EQ(0, system(("rm -rf " + sys).c_str()));
 }
 
 TEST(Exports, SharedLibraryExportsUnmangledNames) {
