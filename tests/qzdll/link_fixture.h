@@ -169,4 +169,13 @@ inline std::string Trace(const std::vector<hcsim::Seen>& seen) {
     return s;
 }
 
+// The trace once the terminal has taken at least `count` packets: a last
+// packet that has no answer ('C' 'G' 'N', 'C' 'L' 'N') may still be on its
+// way to the terminal when the operation returns. Waits 10 s at most.
+inline std::string TraceOf(hcsim::PacketFirmware* fw, size_t count) {
+    for (int i = 0; i < 10000 && fw->seen().size() < count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Trace(fw->seen());
+}
+
 }  // namespace qztest

@@ -80,7 +80,7 @@ TEST_F(PacketTest, FetchReplacesThePcFileAndShowsTheTransfer) {
                   return qz::PacketFetchFiles({{pc_ + "/LINE01.TXT", "/FLASH/DATA/LINE01.TXT"}}, 1);
               }));
     EXPECT_EQ(data, ReadFile(pc_ + "/LINE01.TXT"));
-    EXPECT_EQ("CN0 CGD CGY CGN", Trace(fw_->seen()));
+    EXPECT_EQ("CN0 CGD CGY CGN", qztest::TraceOf(fw_, 4));
 
     qz::ProgressFace f = qz::LastFace();
     EXPECT_EQ("UpLoad (HC->PC)", f.title());
