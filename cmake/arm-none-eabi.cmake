@@ -6,7 +6,10 @@ set(CMAKE_C_COMPILER arm-none-eabi-gcc)
 set(CMAKE_CXX_COMPILER arm-none-eabi-g++)
 set(CMAKE_AR arm-none-eabi-ar)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-set(CMAKE_C_FLAGS_INIT "-mcpu=arm7tdmi -marm")
+# Every function and datum in its own section, so that an image keeps only
+# what it uses.
+set(CMAKE_C_FLAGS_INIT "-mcpu=arm7tdmi -marm -ffunction-sections -fdata-sections")
 # The terminal runs one thread: local statics need no guard.
-set(CMAKE_CXX_FLAGS_INIT "-mcpu=arm7tdmi -marm -fno-threadsafe-statics")
+set(CMAKE_CXX_FLAGS_INIT
+    "-mcpu=arm7tdmi -marm -ffunction-sections -fdata-sections -fno-threadsafe-statics")
 set(QZ_ARM ON CACHE BOOL "building for the ARM7 terminal" FORCE)

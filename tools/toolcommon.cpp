@@ -1,0 +1,33 @@
+#include "toolcommon.h"
+
+#include <cstdio>
+
+#include "pc_files.h"
+
+namespace tools {
+
+std::string ProgramFolder(const char* argv0) {
+    std::string path = pc::ProgramPath(argv0);
+    size_t last = path.find_last_of(pc::PathSeparator());
+    if (last == std::string::npos || last == 0) return "";
+    return path.substr(0, last);
+}
+
+bool ReadControlLine(const std::string& path, std::string& line) {
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (f == nullptr) return false;
+    line.clear();
+    int c;
+    while (line.size() < kControlLineMax && (c = std::fgetc(f)) != EOF && c != '\n')
+        line += static_cast<char>(c);
+    std::fclose(f);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    return true;
+}
+
+TransferFunction LoadTransfer(pc::Library& library, const char* name) {
+    if (!library.Open(pc::LibraryFileName("qzdll"))) return nullptr;
+    return reinterpret_cast<TransferFunction>(library.Symbol(name));
+}
+
+}  // namespace tools
