@@ -73,8 +73,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         pc::DeleteFile(image);
-        if (!RunStep(armbuild::SingleLinkLine(tc, libraryFolder, linked, extras, object),
-                     linked)) {
+        if (!RunStep(armbuild::SingleLinkLine(tc, libraryFolder, linked, extras, object), linked)) {
             std::printf("compile2 error!");
             return 0;
         }

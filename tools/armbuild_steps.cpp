@@ -75,8 +75,8 @@ std::string SingleCompileLine(const Toolchain& tc, const std::string& include,
 std::string SingleLinkLine(const Toolchain& tc, const std::string& libraryFolder,
                            const std::string& linked, const std::string& extras,
                            const std::string& object) {
-    return tc.Linker() + "  -libpath " + libraryFolder + " -o " + linked + kLinkPlacement +
-           extras + object + " " + libraryFolder + tc.sep + "qzlib.lib(deve.o)";
+    return tc.Linker() + "  -libpath " + libraryFolder + " -o " + linked + kLinkPlacement + extras +
+           object + " " + libraryFolder + tc.sep + "qzlib.lib(deve.o)";
 }
 
 std::string SingleConvertLine(const Toolchain& tc, const std::string& linked,

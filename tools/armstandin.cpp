@@ -153,9 +153,16 @@ int Link(int argc, char** argv) {
     script = Replace(script, "@QZ_FIRST@", "*" + firstObject + "(" + firstSection + ")");
     std::ofstream(temp + sep + "image.ld") << script;
 
-    std::vector<std::string> gcc = {"arm-none-eabi-gcc", "-mcpu=arm7tdmi", "-marm", "-nostartfiles", "-Wl,--gc-sections",
-                                    "-T", temp + sep + "image.ld", "-Wl,-e," + o.given["-entry"],
-                                    "-o", o.given["-o"]};
+    std::vector<std::string> gcc = {"arm-none-eabi-gcc",
+                                    "-mcpu=arm7tdmi",
+                                    "-marm",
+                                    "-nostartfiles",
+                                    "-Wl,--gc-sections",
+                                    "-T",
+                                    temp + sep + "image.ld",
+                                    "-Wl,-e," + o.given["-entry"],
+                                    "-o",
+                                    o.given["-o"]};
     if (o.given.count("-libpath")) gcc.insert(gcc.end(), {"-L", o.given["-libpath"]});
     if (o.given.count("-nodebug")) gcc.push_back("-Wl,--strip-debug");
     std::vector<std::string> archives;
@@ -191,8 +198,8 @@ int Convert(int argc, char** argv) {
     if (o.error.empty()) o.error = Missing(o, {"-o", "-bin"});
     if (o.error.empty() && o.inputs.size() != 1) o.error = "one linked image is needed";
     if (!o.error.empty()) return Fail(o.error);
-    return pc::RunProcess(Join({"arm-none-eabi-objcopy", "-O", "binary", o.inputs.front(),
-                                o.given["-o"]})) == 0
+    return pc::RunProcess(Join(
+               {"arm-none-eabi-objcopy", "-O", "binary", o.inputs.front(), o.given["-o"]})) == 0
                ? 0
                : 1;
 }

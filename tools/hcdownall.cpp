@@ -30,8 +30,8 @@ int main(int, char** argv) {
         result = send(port.data(), baud, file.data(), nullptr, 0);
         if (result != 0) break;
     }
-    std::printf("\n Result %s", ("tatol:" + std::to_string(files.size()) + " down " +
-                                 std::to_string(result))
-                                    .c_str());
+    std::printf(
+        "\n Result %s",
+        ("tatol:" + std::to_string(files.size()) + " down " + std::to_string(result)).c_str());
     return 0;
 }

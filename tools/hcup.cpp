@@ -29,8 +29,8 @@ int main(int, char** argv) {
     std::string port = tools::kDefaultPort;
     char baud[] = "05";
     int result = fetch(port.data(), baud, terminalList.data(), pcPath.data(), 0);
-    std::printf("\n%s", ("HC:" + terminalList + " \nPC: " + pcPath + "\nresult:" +
-                         std::to_string(result) + " ")
+    std::printf("\n%s", ("HC:" + terminalList + " \nPC: " + pcPath +
+                         "\nresult:" + std::to_string(result) + " ")
                             .c_str());
     return 0;
 }

@@ -83,8 +83,15 @@ std::vector<FoundEntry> FindFiles(const std::string& folder, const std::string& 
         found.push_back({name, isDir});
     }
     closedir(dir);
-    std::sort(found.begin(), found.end(),
-              [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
+    // Name order without regard to case, as the Win32 search returns it on NTFS.
+    auto folded = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::sort(found.begin(), found.end(), [&](const FoundEntry& a, const FoundEntry& b) {
+        std::string fa = folded(a.name), fb = folded(b.name);
+        return fa != fb ? fa < fb : a.name < b.name;
+    });
     return found;
 }
 

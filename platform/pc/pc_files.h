@@ -30,7 +30,7 @@ struct FoundEntry {
 
 // Entries of `folder` whose names match `pattern` ('*' any run, '?' one
 // character), compared without regard to letter case as the Win32 file search
-// does. In name order; "." and ".." are left out. Empty when the folder cannot
+// does. In name order (letter case aside); "." and ".." are left out. Empty when the folder cannot
 // be read.
 std::vector<FoundEntry> FindFiles(const std::string& folder, const std::string& pattern);
 
