@@ -4,8 +4,8 @@
 // unused routine under the name QZ_MEMSET.
 #include "qzlib.h"
 
-#define SVC(group, index, result, name, params, args)            \
-    extern "C" result qz_c##name params __asm__(#name);          \
+#define SVC(group, index, result, name, params, args)   \
+    extern "C" result qz_c##name params __asm__(#name); \
     extern "C" result qz_c##name params { return name args; }
 #define SVCX SVC
 #include "services.def"

@@ -37,15 +37,11 @@ __qz_entry:
         b       2b
 
 3:      bl      htmain
-        ldr     r1, =__qz_os_sp
-        ldr     sp, [r1]
-        ldmfd   sp!, {r4-r11, lr}
-        bx      lr
+        @ htmain's result goes back to the OS through _exit.
         .size   __qz_entry, . - __qz_entry
-        .ltorg
 
-@ The C library's exit (abort ends here too): back to the OS with the
-@ status in r0, as if htmain had returned it.
+@ The C library's exit (abort ends here too): back to the OS on its own
+@ stack, with the status in r0 as if htmain had returned it.
         .global _exit
         .type   _exit, %function
 _exit:

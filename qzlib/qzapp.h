@@ -1,7 +1,7 @@
 /* qzlib for terminal applications written in C.
  *
  * Declares every service wrapper of the library (the table services.def,
- * which must lie beside this header) with C linkage, under the wrapper's own
+ * which must lie beside this header with qztypes.h) with C linkage, under the wrapper's own
  * name: a C application calls _Printfxy, _GetKeyExt, _Fopen and so on as a
  * C++ one does. The records that cross the interface are opaque here; pass
  * pointers to them as the terminal OS expects.
@@ -11,25 +11,9 @@
 #ifndef QZAPP_H
 #define QZAPP_H
 
-#include <stddef.h>
-#include <stdint.h>
 #include <string.h>
 
-typedef uint8_t uint8;
-typedef int8_t int8;
-typedef uint16_t uint16;
-typedef int16_t int16;
-typedef uint32_t uint32;
-typedef int32_t int32;
-typedef uint8_t UINT8;
-typedef int8_t INT8;
-typedef uint16_t UINT16;
-typedef int16_t INT16;
-typedef uint32_t UINT32;
-typedef int32_t INT32;
-typedef uint8_t BOOLEAN;
-typedef float fp32;
-typedef double fp64;
+#include "qztypes.h"
 
 typedef struct _Field _Field;
 typedef struct _GuiStrStru _GuiStrStru;
