@@ -18,8 +18,7 @@ bool ReadControlLine(const std::string& path, std::string& line) {
     if (f == nullptr) return false;
     line.clear();
     int c;
-    while (line.size() < kControlLineMax && (c = std::fgetc(f)) != EOF && c != '\n')
-        line += static_cast<char>(c);
+    while ((c = std::fgetc(f)) != EOF && c != '\n') line += static_cast<char>(c);
     std::fclose(f);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     return true;

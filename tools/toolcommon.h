@@ -13,17 +13,13 @@ namespace tools {
 // second list, fifth value; 0 on success, else the library's result code.
 using TransferFunction = int(QZ_STDCALL*)(char*, char*, char*, char*, int);
 
-// The first line of a control file holds at most this many characters; the
-// rest of a longer line is not read.
-constexpr size_t kControlLineMax = 999;
-
 // The folder of the running program: its path up to, not including, its last
 // separator found after the first character; "" when there is none.
 std::string ProgramFolder(const char* argv0);
 
-// Reads the first line of the text file `path` into `line`, without its line
-// end (CR and LF), and at most kControlLineMax characters. False when the
-// file cannot be opened.
+// Reads the first line of the text file `path` into `line`, whole (however
+// long) and without its line end (CR and LF). False when the file cannot be
+// opened.
 bool ReadControlLine(const std::string& path, std::string& line);
 
 // Loads the PC library by its name (the system's loader looks beside the

@@ -73,7 +73,9 @@ TEST(Armbuild, SingleFileCommandLinesAndControlFile) {
     Build b;
     const std::string& P = b.P;
     const std::string R = b.root.path;
-    Output out = b.Run(P + "/main.c /inc /lib x.o y.a");
+    // Extra inputs of any length go to the link line whole.
+    std::string longInput = "/" + std::string(120, 'x') + ".o";
+    Output out = b.Run(P + "/main.c /inc /lib x.o y.a " + longInput);
     EXPECT_EQ(out.text, kBanner);
     EXPECT_EQ(out.status, 0);
     std::vector<std::string> expected = {
@@ -81,7 +83,7 @@ TEST(Armbuild, SingleFileCommandLinesAndControlFile) {
         R + "/arm/armlink.exe  -libpath /lib -o " + P +
             "/main.a  -entry 0x81064000 -ro-base 0x81064000 -first deve.o(QZDEVE)  -nodebug "
             "x.o y.a " +
-            P + "/main.L /lib/qzlib.lib(deve.o)",
+            longInput + " " + P + "/main.L /lib/qzlib.lib(deve.o)",
         R + "/arm/fromelf.exe " + P + "/main.a -c -o " + P + "/main.hex -bin",
     };
     EXPECT_EQ(b.Lines(), expected);

@@ -3,6 +3,7 @@
 // that they always end with exit code 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tool_run.h"
@@ -68,6 +69,16 @@ TEST(Hcdown, SendsTheFileOfDowmIniAndShowsItsName) {
         EXPECT_EQ(t.Calls(),
                   "SendFileToHc|" + std::string(c.port) + "|05|" + fill(c.sent) + "|(null)|0\n");
     }
+}
+
+TEST(Hcdown, PassesALineOfAnyLengthWhole) {
+    ToolFolder t(HCDOWN_PATH);
+    TempDir work;
+    std::string path = "/" + std::string(1200, 'L') + "/X.hex";
+    WriteFile(work / "dowm.ini", path + "\n");
+    Output out = t.Run(work.path, "1");
+    EXPECT_EQ(t.Calls(), "SendFileToHc|1|05|" + path + "|(null)|0\n");
+    EXPECT_NE(out.text.find("filename X.hex \n"), std::string::npos);
 }
 
 TEST(Hcdown, PrintsTheResultCodeOfAFailedTransfer) {
@@ -140,6 +151,18 @@ TEST(Hcdownall, SendsEveryDbfFileInNameOrderAndStopsAtTheFirstFailure) {
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(t.Calls(), "SendFileToHc|1|05|" + folder + "/a.dbf|(null)|0\n" +
                              "SendFileToHc|1|05|" + folder + "/B.DBF|(null)|0\n");
+}
+
+TEST(Hcdownall, MoreThanTwentyFilesAreAllSent) {
+    ToolFolder t(HCDOWNALL_PATH);
+    std::string folder = t.dir / "dowmfile";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    for (int i = 10; i < 35; ++i) WriteFile(folder + "/f" + std::to_string(i) + ".dbf", "x");
+    Output out = t.Run(t.dir.path);
+    EXPECT_EQ(out.text, std::string(kBanner) + "\n Result tatol:25 down 0");
+    std::string calls = t.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 25);
+    EXPECT_NE(calls.find("/f34.dbf|"), std::string::npos);
 }
 
 TEST(Hcdownall, EmptyFolderReportsNoFilesAndAZeroResult) {
