@@ -109,6 +109,17 @@ TEST(Armbuild, ProjectModeBuildsEveryListedModule) {
     EXPECT_EQ(ReadFile(b.work / "dowm.ini"), P + "/main.hex");
 }
 
+TEST(Armbuild, ASourceWithoutFolderFindsItsProjectFileInTheCurrentDirectory) {
+    Build b;
+    WriteFile(b.work / "main.c", "int htmain(void) { return 0; }\n");
+    WriteFile(b.work / "project.prg", "main\xFF");
+    Output out = b.Run("main.c /inc /lib");
+    EXPECT_EQ(out.text, std::string(kBanner) + "Project!\n");
+    ASSERT_EQ(b.Lines().size(), 3u);
+    EXPECT_NE(b.Lines()[0].find(" -c main.c  -o main.o "), std::string::npos);
+    EXPECT_EQ(ReadFile(b.work / "dowm.ini"), "main.hex");
+}
+
 TEST(Armbuild, AFailedStepEndsTheBuildWithoutControlFile) {
     struct Case {
         const char* name;
