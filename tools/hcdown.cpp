@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
     pc::Library library;
     tools::TransferFunction send = tools::LoadTransfer(library, "SendFileToHc");
     if (send == nullptr) return 0;
-    char baud[] = "05";
-    int result = send(port.data(), baud, line.data(), nullptr, 0);
+    int result = send(port.c_str(), "05", line.c_str(), nullptr, nullptr);
     std::printf("\n Result %d", result);
     return 0;
 }

@@ -24,10 +24,9 @@ int main(int, char** argv) {
     tools::TransferFunction send = tools::LoadTransfer(library, "SendFileToHc");
     if (send == nullptr) return 0;
     std::string port = tools::kDefaultPort;
-    char baud[] = "05";
     int result = 0;
     for (std::string& file : files) {
-        result = send(port.data(), baud, file.data(), nullptr, 0);
+        result = send(port.c_str(), "05", file.c_str(), nullptr, nullptr);
         if (result != 0) break;
     }
     std::printf(

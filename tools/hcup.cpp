@@ -27,8 +27,7 @@ int main(int, char** argv) {
     tools::TransferFunction fetch = tools::LoadTransfer(library, "SendFileToPc");
     if (fetch == nullptr) return 0;
     std::string port = tools::kDefaultPort;
-    char baud[] = "05";
-    int result = fetch(port.data(), baud, terminalList.data(), pcPath.data(), 0);
+    int result = fetch(port.c_str(), "05", terminalList.c_str(), pcPath.c_str(), nullptr);
     std::printf("\n%s", ("HC:" + terminalList + " \nPC: " + pcPath +
                          "\nresult:" + std::to_string(result) + " ")
                             .c_str());

@@ -10,8 +10,10 @@
 namespace tools {
 
 // The transfer exports of the PC library: port text, baud text, first list,
-// second list, fifth value; 0 on success, else the library's result code.
-using TransferFunction = int(QZ_STDCALL*)(char*, char*, char*, char*, int);
+// second list, fifth value (the tools pass none); 0 on success, else the
+// library's result code.
+using TransferFunction = int(QZ_STDCALL*)(const char*, const char*, const char*, const char*,
+                                          const char*);
 
 // The folder of the running program: its path up to, not including, its last
 // separator found after the first character; "" when there is none.

@@ -1,6 +1,6 @@
 // A stand-in for the PC library, loaded by the console tools under the real
 // library's name: every call of SendFileToHc / SendFileToPc is appended to
-// the file $QZ_STUB_LOG as "EXPORT|port|baud|list|list2|value", and returns
+// the file $QZ_STUB_LOG as "EXPORT|port|baud|list|list2|mode", and returns
 // the code N of $QZ_STUB_FAIL="TEXT=N" when the first list holds TEXT, else 0.
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +11,14 @@
 
 namespace {
 
+const char* Shown(const char* text) { return text ? text : "(null)"; }
+
 int Record(const char* name, const char* port, const char* baud, const char* a, const char* b,
-           int value) {
+           const char* mode) {
     if (const char* log = std::getenv("QZ_STUB_LOG")) {
         if (FILE* f = std::fopen(log, "a")) {
-            std::fprintf(f, "%s|%s|%s|%s|%s|%d\n", name, port ? port : "(null)",
-                         baud ? baud : "(null)", a ? a : "(null)", b ? b : "(null)", value);
+            std::fprintf(f, "%s|%s|%s|%s|%s|%s\n", name, Shown(port), Shown(baud), Shown(a),
+                         Shown(b), Shown(mode));
             std::fclose(f);
         }
     }
@@ -29,12 +31,14 @@ int Record(const char* name, const char* port, const char* baud, const char* a, 
 
 }  // namespace
 
-extern "C" QZ_EXPORT int QZ_STDCALL SendFileToHc(char* port, char* baud, char* pcList,
-                                                 char* pcList2, int value) {
-    return Record("SendFileToHc", port, baud, pcList, pcList2, value);
+extern "C" QZ_EXPORT int QZ_STDCALL SendFileToHc(const char* port, const char* baud,
+                                                 const char* pcList, const char* pcList2,
+                                                 const char* mode) {
+    return Record("SendFileToHc", port, baud, pcList, pcList2, mode);
 }
 
-extern "C" QZ_EXPORT int QZ_STDCALL SendFileToPc(char* port, char* baud, char* hcList, char* pcList,
-                                                 int value) {
-    return Record("SendFileToPc", port, baud, hcList, pcList, value);
+extern "C" QZ_EXPORT int QZ_STDCALL SendFileToPc(const char* port, const char* baud,
+                                                 const char* hcList, const char* pcList,
+                                                 const char* mode) {
+    return Record("SendFileToPc", port, baud, hcList, pcList, mode);
 }

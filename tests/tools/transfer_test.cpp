@@ -66,8 +66,8 @@ TEST(Hcdown, SendsTheFileOfDowmIniAndShowsItsName) {
         EXPECT_EQ(out.text, kDownBanner + fill(c.sent) + " \nfilename " + c.shown + " \nport " +
                                 c.port + " \n Result 0")
             << c.ini;
-        EXPECT_EQ(t.Calls(),
-                  "SendFileToHc|" + std::string(c.port) + "|05|" + fill(c.sent) + "|(null)|0\n");
+        EXPECT_EQ(t.Calls(), "SendFileToHc|" + std::string(c.port) + "|05|" + fill(c.sent) +
+                                 "|(null)|(null)\n");
     }
 }
 
@@ -77,7 +77,7 @@ TEST(Hcdown, PassesALineOfAnyLengthWhole) {
     std::string path = "/" + std::string(1200, 'L') + "/X.hex";
     WriteFile(work / "dowm.ini", path + "\n");
     Output out = t.Run(work.path, "1");
-    EXPECT_EQ(t.Calls(), "SendFileToHc|1|05|" + path + "|(null)|0\n");
+    EXPECT_EQ(t.Calls(), "SendFileToHc|1|05|" + path + "|(null)|(null)\n");
     EXPECT_NE(out.text.find("filename X.hex \n"), std::string::npos);
 }
 
@@ -118,7 +118,7 @@ TEST(Hcup, FetchesTheFileOfUpIniIntoUpfileBesideTheProgram) {
     std::string pcPath = t.dir / "upfile/DATA.TXT";
     EXPECT_EQ(out.text, std::string(kBanner) + "\nHC:DATA.TXT \nPC: " + pcPath + "\nresult:0 ");
     EXPECT_EQ(out.status, 0);
-    EXPECT_EQ(t.Calls(), "SendFileToPc|1|05|DATA.TXT|" + pcPath + "|0\n");
+    EXPECT_EQ(t.Calls(), "SendFileToPc|1|05|DATA.TXT|" + pcPath + "|(null)\n");
 
     out = t.Run(elsewhere.path, "", "DATA=5");
     EXPECT_EQ(out.text, std::string(kBanner) + "\nHC:DATA.TXT \nPC: " + pcPath + "\nresult:5 ");
@@ -149,8 +149,8 @@ TEST(Hcdownall, SendsEveryDbfFileInNameOrderAndStopsAtTheFirstFailure) {
     Output out = t.Run(t.dir.path, "", "B.DBF=5");
     EXPECT_EQ(out.text, std::string(kBanner) + "\n Result tatol:3 down 5");
     EXPECT_EQ(out.status, 0);
-    EXPECT_EQ(t.Calls(), "SendFileToHc|1|05|" + folder + "/a.dbf|(null)|0\n" +
-                             "SendFileToHc|1|05|" + folder + "/B.DBF|(null)|0\n");
+    EXPECT_EQ(t.Calls(), "SendFileToHc|1|05|" + folder + "/a.dbf|(null)|(null)\n" +
+                             "SendFileToHc|1|05|" + folder + "/B.DBF|(null)|(null)\n");
 }
 
 TEST(Hcdownall, MoreThanTwentyFilesAreAllSent) {
