@@ -25,7 +25,15 @@ bool ReadControlLine(const std::string& path, std::string& line) {
 }
 
 TransferFunction LoadTransfer(pc::Library& library, const char* name) {
-    if (!library.Open(pc::LibraryFileName("qzdll"))) return nullptr;
+    // The file beside the program is tried by its full path, as the Win32
+    // loader looks in the program's folder first; the loader's own search
+    // (run path, LD_LIBRARY_PATH) comes second.
+    const std::string file = pc::LibraryFileName("qzdll");
+    std::string folder = ProgramFolder(nullptr);
+    if (!(pc::FileExists(folder + pc::PathSeparator() + file) &&
+          library.Open(folder + pc::PathSeparator() + file)) &&
+        !library.Open(file))
+        return nullptr;
     return reinterpret_cast<TransferFunction>(library.Symbol(name));
 }
 

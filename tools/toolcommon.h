@@ -24,9 +24,9 @@ std::string ProgramFolder(const char* argv0);
 // opened.
 bool ReadControlLine(const std::string& path, std::string& line);
 
-// Loads the PC library by its name (the system's loader looks beside the
-// program first, then on the loader path) into `library` and returns the
-// export `name`; nullptr when either is missing.
+// Loads the PC library by its name into `library`, beside the program first,
+// then wherever the system's loader finds it; returns the export `name`, or
+// nullptr when either is missing.
 TransferFunction LoadTransfer(pc::Library& library, const char* name);
 
 // The port text the tools pass when they are given none: COM port 1, which
