@@ -25,6 +25,11 @@ int FormRun(htForm& form, const char* title) {
 // Skips the first line of a file (its XML declaration).
 int SkipLine(int* file) { return readline(SystemBuf, file, '\n', kSystemBufSize); }
 
+int WriteLastProject(int* file, void* project) {
+    return qz_fprintf(file, "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n") &&
+           ((LevelProject*)project)->SaveToFile(file, 0);
+}
+
 }  // namespace
 
 LevelProject::LevelProject() {
@@ -73,12 +78,7 @@ int LevelProject::SaveToFile(int* file, short* key) {
 }
 
 int LevelProject::SaveLastProject() {
-    int* file = OpenFile(kLastProjectFile, "w+", 0);
-    if (!file) return 0;
-    int ok =
-        qz_fprintf(file, "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n") && SaveToFile(file, 0);
-    qz_fclose(file);
-    return ok;
+    return ReplaceFile(kLastProjectFile, WriteLastProject, this);
 }
 
 int LevelProject::LoadLastProject() {

@@ -26,7 +26,8 @@ class LevelProject {
     // Writes one project block; `key` (may be null) chains every protection
     // value. Returns 1 when written, 0 when a write failed.
     int SaveToFile(int* file, short* key);
-    // Rewrites "lastprj.xml". Returns 1 when written, 0 when it could not be.
+    // Rewrites "lastprj.xml" through ReplaceFile: when anything fails the old
+    // file stays whole. Returns 1 when written, 0 when it could not be.
     int SaveLastProject();
     // Fills the project from "lastprj.xml". Returns 1 when a whole block was
     // read; 0 when the file is missing, begins with an empty line or its

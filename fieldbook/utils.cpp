@@ -33,6 +33,17 @@ int* OpenFile(const char* path, const char* mode, const char* /*extra*/) {
 
 int FileExists(const char* path) { return path && _Access(path, 0) == 0; }
 
+int ReplaceFile(const char* path, FileWriter write, void* context) {
+    if (!path || !write) return 0;
+    int* file = qz_fopen(path, "w");
+    if (!file) return 0;
+    if (write(file, context) != 1) {
+        qz_fdiscard(file);
+        return 0;
+    }
+    return qz_fclose(file) == 0;
+}
+
 int readline(char* buf, int* file, char endChar, int max) {
     if (!buf || !file || max < 0) return -1;
     int kept = 0;
@@ -179,6 +190,19 @@ short CRCCheckFile(const char* path) {
     return (short)crc;
 }
 
+namespace {
+
+// Each line of `in` as EncyptStr(line, line number, chain), one chain.
+int WriteProtectedLines(int* out, void* in) {
+    short chain = 0;
+    int ok = 1;
+    for (int number = 1; readline(SystemBuf, (int*)in, '\n', kSystemBufSize) >= 0; ++number)
+        ok &= qz_fprintf(out, "%s\n", EncyptStr(SystemBuf, number, &chain));
+    return ok;
+}
+
+}  // namespace
+
 int makejmfile(const char* name) {
     if (!name) return 0;
     char out[260];
@@ -194,16 +218,7 @@ int makejmfile(const char* name) {
     if (strcmp(out, name) == 0) return 0;
     int* in = OpenFile(name, "r", "");
     if (!in) return 0;
-    int* jm = OpenFile(out, "w+", "");
-    if (!jm) {
-        qz_fclose(in);
-        return 0;
-    }
-    short chain = 0;
-    int ok = 1;
-    for (int number = 1; readline(SystemBuf, in, '\n', kSystemBufSize) >= 0; ++number)
-        ok &= qz_fprintf(jm, "%s\n", EncyptStr(SystemBuf, number, &chain));
+    int ok = ReplaceFile(out, WriteProtectedLines, in);
     qz_fclose(in);
-    qz_fclose(jm);
     return ok;
 }

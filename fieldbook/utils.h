@@ -24,6 +24,17 @@ int* OpenFile(const char* path, const char* mode, const char* extra);
 // Non-zero when something exists at path.
 int FileExists(const char* path);
 
+// Writes a whole new content for the file at `path` and only then puts it in
+// the old one's place, in one step: `write` is given the new file (a
+// temporary, see qz_fopen's "W") and returns 1 when everything it wrote was
+// written. The old file is replaced only when `write` returned 1 and the new
+// file was closed and renamed; otherwise it stays exactly as it was, and a
+// power cut at any point leaves either the old or the new content. Every
+// settings file the field book rewrites goes through here. `context` is
+// handed to `write`. Returns 1 when replaced, 0 when the old file stays.
+typedef int (*FileWriter)(int* file, void* context);
+int ReplaceFile(const char* path, FileWriter write, void* context);
+
 // Reads the next line, up to `endChar` (consumed, not kept), into buf, which
 // holds `max` bytes: at most max - 1 bytes are kept and terminated. The rest
 // of a longer line is read and dropped, so the next call starts at the next
