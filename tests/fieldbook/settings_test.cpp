@@ -48,7 +48,7 @@ void FillLimit(LevelLimit& l) {
     l.InitFlag();
 }
 
-void ExpectSameLimit(const LevelLimit& a, const LevelLimit& b, const char* readOrder) {
+void ExpectSameLimit(const LevelLimit& a, const LevelLimit& b) {
     EXPECT_STREQ(a.name, b.name);
     const double LevelLimit::*numbers[] = {
         &LevelLimit::minSightHeight,   &LevelLimit::maxSightHeight, &LevelLimit::minSightLength,
@@ -58,7 +58,7 @@ void ExpectSameLimit(const LevelLimit& a, const LevelLimit& b, const char* readO
         &LevelLimit::riverSightLength, &LevelLimit::riverLimit,     &LevelLimit::digitalReadCount};
     for (size_t i = 0; i < sizeof numbers / sizeof numbers[0]; ++i)
         EXPECT_EQ(a.*numbers[i], b.*numbers[i]) << "number " << i;
-    EXPECT_STREQ(b.readOrder, readOrder);
+    EXPECT_STREQ(a.readOrder, b.readOrder);
     EXPECT_STREQ(a.conditionRecord, b.conditionRecord);
     EXPECT_STREQ(a.checkTime, b.checkTime);
     EXPECT_STREQ(a.backReverse, b.backReverse);
@@ -152,7 +152,7 @@ TEST(LevelLimitInitFlag, ConditionFlagsFollowTheFirstCharacterOfTheRecordText) {
     }
 }
 
-TEST_F(Settings, LimitRecordRoundTripReadsTheOrderFromItsReadName) {
+TEST_F(Settings, LimitRecordRoundTripGivesEveryMemberBack) {
     LevelLimit written;
     FillLimit(written);
     int* f = OpenFile("l.set", "w+", "");
@@ -167,10 +167,11 @@ TEST_F(Settings, LimitRecordRoundTripReadsTheOrderFromItsReadName) {
     f = Open("l.set");
     ASSERT_EQ(read.LoadFromFile(f), 1);
     qz_fclose(f);
-    ExpectSameLimit(written, read, "aBFFB");
+    ExpectSameLimit(written, read);
 
-    // A record that carries the order under its read name gives it back.
-    Put("o.set", "<限差 名称=\"x\" 往测奇数站读数顺序=\"BFFB\" />\n");
+    // The office templates name the order 往测奇数站读数顺序; that name
+    // comes first.
+    Put("o.set", "<限差 名称=\"x\" 读数顺序模式=\"aBFFB\" 往测奇数站读数顺序=\"BFFB\" />\n");
     f = Open("o.set");
     ASSERT_EQ(read.LoadFromFile(f), 1);
     qz_fclose(f);
@@ -328,7 +329,7 @@ TEST_F(Settings, ProjectBlockRoundTripWithAProjectGradeLimitLine) {
     EXPECT_STREQ(r.instrument.readType, "输入读数");
     EXPECT_EQ(r.instrument.addConst, 0.25);
     EXPECT_EQ(r.instrument.precision, 0.1);
-    ExpectSameLimit(p.limit, r.limit, "aBFFB");
+    ExpectSameLimit(p.limit, r.limit);
     ASSERT_EQ(r.LoadFromFile(f), 1);
     EXPECT_STREQ(r.name, "second");
     EXPECT_EQ(r.LoadFromFile(f), 0);  // the end
