@@ -3,7 +3,9 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "levelproject.h"
 #include "sim_terminal.h"
@@ -464,4 +466,65 @@ TEST_F(Settings, TemplateSearchGoesOnPastLinesThatAreNoBlock) {
     strcpy(p.name, "x");
     EXPECT_EQ(p.LoadProject(p.name), 1);  // its own name
     EXPECT_STREQ(p.unit, "单位X");
+}
+
+// A block of the project grade without its limit record takes the limit
+// record's defaults, never zero limits, and the block after it is read.
+TEST_F(Settings, ProjectGradeBlockWithoutLimitsTakesTheRecordDefaults) {
+    Put("p.xml",
+        "<项目 名称=\"A\" 等级=\"自定义\" >\n<标尺 />\n<仪器 读数类型=\"输入读数\" />\n</项目>\n"
+        "<项目 名称=\"B\" 等级=\"国标二等\" >\n<标尺 />\n<仪器 />\n</项目>\n");
+    LevelProject p;
+    int* f = Open("p.xml");
+    ASSERT_EQ(p.LoadFromFile(f), 1);
+    EXPECT_EQ(p.level, LevelProjectLimits);
+    LevelLimit defaults;
+    defaults.SetRecordDefaults();
+    ExpectSameLimit(defaults, p.limit);
+    EXPECT_EQ(p.limit.maxSightLength, 30);
+    EXPECT_STREQ(p.limit.readOrder, "aBFFB");
+    EXPECT_STREQ(p.limit.checkTime, "否");
+    ASSERT_EQ(p.LoadFromFile(f), 1);
+    EXPECT_STREQ(p.name, "B");
+    qz_fclose(f);
+}
+
+// One bad block in "Project.xml" hides no template after it: the reader
+// finds its step again on the next "<项目" line.
+TEST_F(Settings, TemplateReaderResynchronisesOnTheNextBlock) {
+    auto block = [](const std::string& name, const std::string& grade, const std::string& body) {
+        return "<项目 名称=\"" + name + "\" 作业单位=\"单位" + name + "\" 等级=\"" + grade +
+               "\" >\n" + body + "</项目>\n";
+    };
+    const std::string records = "<标尺 标尺1编号=\"1\" />\n<仪器 读数类型=\"输入读数\" />\n";
+    const std::string limit = "<限差 名称=\"L\" 最大视线长度=\"40m\" />\n";
+    Put("Project.xml",
+        "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n" +
+            block("a", "自定义", records) +            // grade 7 without its limits
+            block("b", "国标二等", records + limit) +  // a limit record its grade does not read
+            block("c", "国标二等", "<标尺 标尺1编号=\"1\n") +  // cut short
+            block("d", "自定义", records + limit) + "\n" + block("e", "国标二等", records));
+    const char* found[] = {"a", "b", "d", "e"};
+    for (const char* name : found) {
+        LevelProject p;
+        EXPECT_EQ(p.LoadProject(name), 1) << name;
+        EXPECT_EQ(std::string(p.unit), std::string("单位") + name);
+    }
+    LevelProject p;
+    EXPECT_EQ(p.LoadProject("c"), 0);
+    ASSERT_EQ(p.LoadProject("d"), 1);
+    EXPECT_EQ(p.limit.maxSightLength, 40);
+
+    // The template menu offers every block that reads: stepping on from "a"
+    // meets each of them.
+    std::vector<std::string> offered{"a"};
+    for (int i = 0; i < 8; ++i) {
+        char current[41];
+        strcpy(current, offered.back().c_str());
+        SetMenuChangeValue(17, current);
+        const char* next = GetProject();
+        if (!next || std::find(offered.begin(), offered.end(), next) != offered.end()) break;
+        offered.push_back(next);
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"a", "b", "d", "e"}));
 }
