@@ -168,7 +168,7 @@ const char* GetProject() {
 
 int LevelProject::GetPrjName() {
     htForm form;
-    form.AddFull(40, name, "项目名称", 0, GetProject, TextBoxText)->BindVar(name);
+    form.AddFull(40, name, "项目名称", CheckRecordText, GetProject, TextBoxText)->BindVar(name);
     form.Add("按空格键可以选择预制的项目模板，项目模板可以在内业定制完整后上传");
     return FormRun(form, "输入项目名称 ");
 }
@@ -177,14 +177,14 @@ int LevelProject::GetPrjInfo() {
     CopyText(levelName, "国标二等", sizeof levelName);
     CopyText(lineMode, "往返测", sizeof lineMode);
     htForm form;
-    form.AddFull(40, unit, "测量单位", 0, 0, TextBoxText)->BindVar(unit);
+    form.AddFull(40, unit, "测量单位", CheckRecordText, 0, TextBoxText)->BindVar(unit);
     return FormRun(form, "输入项目信息");
 }
 
 int LevelProject::ConfigGroup() {
     htForm form;
-    form.AddFull(8, observer, "观测员", 0, 0, TextBoxText)->BindVar(observer);
-    form.AddFull(8, recorder, "记录员", 0, 0, TextBoxText)->BindVar(recorder);
+    form.AddFull(8, observer, "观测员", CheckRecordText, 0, TextBoxText)->BindVar(observer);
+    form.AddFull(8, recorder, "记录员", CheckRecordText, 0, TextBoxText)->BindVar(recorder);
     return FormRun(form, "输入项目信息");
 }
 

@@ -102,6 +102,7 @@ int GbkContains(const char* text, const char* part) {
 
 double JiouCut(double value, int digits) {
     if (!isfinite(value)) return value;
+    if (value == 0) return 0.0;
     if (digits < 0) digits = 0;
     if (digits > 15) digits = 15;
     // 15 significant digits: "d.dddddddddddddde+XX".
@@ -129,6 +130,9 @@ double JiouCut(double value, int digits) {
     double scale = 1.0;
     for (int k = 0; k < digits; ++k) scale *= 10.0;
     double result = (double)kept / scale;
+    // A value that rounds to zero is +0 whatever its sign: "-0.0" is no
+    // reading.
+    if (kept == 0) return 0.0;
     return value < 0 ? -result : result;
 }
 
@@ -156,6 +160,14 @@ const char* checkAngle(const char* text) {
     if (degrees > 180) return "度数不能大于180";
     if (minutes >= 60) return "分必须小于60";
     if (seconds >= 60) return "秒必须小于60";
+    return nullptr;
+}
+
+const char* CheckRecordText(const char* text) {
+    if (!text || !text[0]) return "必须填写信息";
+    for (const unsigned char* p = (const unsigned char*)text; *p; ++p)
+        if (*p == '"' || *p == '<' || *p == '>' || *p < 0x20 || *p == 0x7F)
+            return "不能输入\"<>等符号";
     return nullptr;
 }
 

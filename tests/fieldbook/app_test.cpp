@@ -489,3 +489,37 @@ TEST_F(App, SettingsWritersTellTheObserverAndKeepTheOldFile) {
         }
     }
 }
+
+// A '"', '<' or '>' typed into a box whose text goes into a record is
+// refused with a message, and editing goes on.
+TEST_F(App, BoxesOfRecordTextsRefuseWhatBreaksTheRecord) {
+    struct Case {
+        const char* what;
+        const char* keys;
+        std::function<int(LevelProject&)> run;
+        std::function<std::string(const LevelProject&)> value;
+        const char* expected;
+    } cases[] = {
+        {"instrument type", "\"ni>2\" Enter Enter Back Back \"2\" Enter 12 Enter Enter Enter",
+         [](LevelProject& p) { return p.instrument.Config(); },
+         [](const LevelProject& p) { return std::string(p.instrument.type); }, "ni2"},
+        {"survey unit", "\"a\\\"b\" Enter Enter Back Back \"b\" Enter",
+         [](LevelProject& p) { return p.GetPrjInfo(); },
+         [](const LevelProject& p) { return std::string(p.unit); }, "ab"},
+        {"observer", "\"x<\" Enter Enter Back Enter \"y\" Enter",
+         [](LevelProject& p) { return p.ConfigGroup(); },
+         [](const LevelProject& p) { return std::string(p.observer); }, "x"},
+        {"project name", "\"p>\" Enter Enter Back Enter",
+         [](LevelProject& p) { return p.GetPrjName(); },
+         [](const LevelProject& p) { return std::string(p.name); }, "p"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LevelProject project;
+        sim::Run run = h.Play(c.keys, [&] { return c.run(project); });
+        EXPECT_GE(FirstShowing(run, "不能输入\"<>等符号"), 0) << Dump(run);
+        EXPECT_EQ(run.result, 1) << Dump(run);
+        EXPECT_FALSE(run.exhausted) << Dump(run);
+        EXPECT_EQ(c.value(project), c.expected);
+    }
+}
