@@ -433,25 +433,17 @@ TEST_F(App, SettingsWritersTellTheObserverAndKeepTheOldFile) {
     });
     ASSERT_GE(ops, 3u);
 
-    auto faults = [](bool opens, long budget, long free, unsigned long op) {
-        simos::FileFaults f;
-        f.opens_fail = opens;
-        f.write_budget = budget;
-        f.flash_free = free;
-        f.fail_op = op;
-        return f;
-    };
     struct Fault {
         const char* what;
         simos::FileFaults faults;
     } faultCases[] = {
-        {"no file handle left", faults(true, -1, -1, 0)},
-        {"the first write fails", faults(false, 0, -1, 0)},
-        {"a write fails after 100 bytes", faults(false, 100, -1, 0)},
-        {"the flash is full", faults(false, -1, 0, 0)},
-        {"the flash fills after 100 bytes", faults(false, -1, 100, 0)},
-        {"the close fails", faults(false, -1, -1, ops - 1)},
-        {"the rename fails", faults(false, -1, -1, ops)},
+        {"no file handle left", {true, -1, -1, 0}},
+        {"the first write fails", {false, 0, -1, 0}},
+        {"a write fails after 100 bytes", {false, 100, -1, 0}},
+        {"the flash is full", {false, -1, 0, 0}},
+        {"the flash fills after 100 bytes", {false, -1, 100, 0}},
+        {"the close fails", {false, -1, -1, ops - 1}},
+        {"the rename fails", {false, -1, -1, ops}},
     };
     struct Writer {
         const char* what;

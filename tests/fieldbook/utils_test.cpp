@@ -231,6 +231,16 @@ TEST_F(Utils, MakejmfileWritesOneEncryptedLinePerLine) {
     EXPECT_EQ(readline(line, f, '\n', sizeof line), -1);
     qz_fclose(f);
     EXPECT_EQ(makejmfile("missing.txt"), 0);
+
+    // A write that fails leaves the copy made before.
+    std::string before = Slurp("i20260303.jm");
+    Put("i20260303.txt", "changed\n");
+    simos::FileFaults faults;
+    faults.write_budget = 3;
+    simos::SetFileFaults(faults);
+    EXPECT_EQ(makejmfile("i20260303.txt"), 0);
+    simos::ClearFileFaults();
+    EXPECT_EQ(Slurp("i20260303.jm"), before);
 }
 
 }  // namespace
