@@ -23,6 +23,7 @@ namespace {
 
 const int kMaxFiles = 32;
 int open_files[kMaxFiles + 1];  // host descriptors by handle; handle 0 is never given
+bool writable[kMaxFiles + 1];   // opened for writing: its close counts as a change
 
 bool HostPath(const char* path, std::string* out) {
     if (!flashpath::Resolve(Root(), path, out)) {
@@ -97,13 +98,14 @@ int FopenR(char* filename, char* mode) {
         return -1;
     }
     open_files[hdl] = fd;
+    writable[hdl] = flags != O_RDONLY;
     return hdl;
 }
 
 int8 FcloseR(int hdl) {
     int fd = Fd(hdl);
     if (fd < 0) return -1;
-    bool refused = !Admit(Mutation::Close, 1, 0);
+    bool refused = writable[hdl] && !Admit(Mutation::Close, 1, 0);
     close(fd);
     open_files[hdl] = -1;
     return refused ? -1 : 0;
@@ -272,6 +274,7 @@ void ResetFiles() {
     for (int h = 1; h <= kMaxFiles; ++h) {
         if (open_files[h] > 0) close(open_files[h]);
         open_files[h] = -1;
+        writable[h] = false;
     }
     open_files[0] = -1;
     ClearFileFaults();

@@ -84,13 +84,14 @@ bool WritePng(const std::string& path, int scale, std::string* error);
 // One switch of faults in the flash's file system, so that tests and the
 // harness can drive every writer down its failure path. Start() clears it.
 //
-// Mutating file operations are _Fwrite, _Fclose, _Remove, _Rename, _MkDir
-// and _RmDir on a valid handle or path. They are counted in one place, in the
-// order the program makes them, from 1 after the switch was last set or
-// cleared; a fault that names an operation uses that count. A refused
-// operation changes nothing on the flash and answers as the service does on
-// failure: _Fwrite returns the bytes it did write (0 when refused whole),
-// the others -1; a refused _Fclose still frees the handle.
+// Mutating file operations are _Fwrite, _Fclose of a file opened for
+// writing, _Remove, _Rename, _MkDir and _RmDir on a valid handle or path.
+// They are counted in one place, in the order the program makes them, from
+// 1 after the switch was last set or cleared; a fault that names an
+// operation uses that count. A refused operation changes nothing on the
+// flash and answers as the service does on failure: _Fwrite returns the
+// bytes it did write (0 when refused whole), the others -1; a refused
+// _Fclose still frees the handle.
 struct FileFaults {
     // Every _Fopen fails, as when the terminal's file handles are used up.
     bool opens_fail = false;
