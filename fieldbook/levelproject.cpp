@@ -25,22 +25,32 @@ int FormRun(htForm& form, const char* title) {
 // Skips the first line of a file (its XML declaration).
 int SkipLine(int* file) { return readline(SystemBuf, file, '\n', kSystemBufSize); }
 
-// Non-zero when the line begins with `key` after blanks.
-int LineBegins(const char* line, const char* key) {
+const char* SkipBlanks(const char* line) {
     while (*line == ' ' || *line == '\t') ++line;
-    return strncmp(line, key, strlen(key)) == 0;
+    return line;
 }
 
-// Reads the rest of a block up to and with its "</项目>" line. A record that
-// the block's grade does not read is passed over, and the first line of a
-// next block is left for the next read, so that a block that holds more or
-// less than its grade expects does not put the reader out of step.
+// Non-zero when the line begins with `key` after blanks.
+int LineBegins(const char* line, const char* key) {
+    return strncmp(SkipBlanks(line), key, strlen(key)) == 0;
+}
+
+// Reads the rest of a block up to and with its "</项目>" line. A record of
+// the block that its grade does not read (a limit record under another
+// grade) and blank lines are passed over; any other line (the next block, the
+// elements of a section file after a block without its closing line) is left
+// for the next read, so that a block that holds more or less than its grade
+// expects does not put the reader out of step.
 void SkipToBlockEnd(int* file) {
+    // The rest of the last record's line.
+    readline(SystemBuf, file, '\n', kSystemBufSize);
     for (;;) {
         uint32 start = _Lseek(file, 0, 1);
         if (readline(SystemBuf, file, '\n', kSystemBufSize) < 0) return;
         if (LineBegins(SystemBuf, "</项目")) return;
-        if (LineBegins(SystemBuf, "<项目")) {
+        int passed = LineBegins(SystemBuf, "<限差") || LineBegins(SystemBuf, "<标尺") ||
+                     LineBegins(SystemBuf, "<仪器") || !*SkipBlanks(SystemBuf);
+        if (!passed) {
             _Lseek(file, start, 0);
             return;
         }

@@ -528,3 +528,23 @@ TEST_F(Settings, TemplateReaderResynchronisesOnTheNextBlock) {
     }
     EXPECT_EQ(offered, (std::vector<std::string>{"a", "b", "d", "e"}));
 }
+
+// What follows a block (the elements of a section file) is left for the next
+// read, whether the block has its closing line or not.
+TEST_F(Settings, ProjectBlockLeavesWhatFollowsIt) {
+    const char* blocks[] = {
+        "<项目 名称=\"A\" >\n<标尺 />\n<仪器 />\n<限差 名称=\"x\" />\n\n</项目>\n<测站 序号=\"1\" "
+        "/>\n",
+        "<项目 名称=\"A\" >\n<标尺 />\n<仪器 />\n<测站 序号=\"1\" />\n",
+    };
+    for (const char* block : blocks) {
+        Put("s.szd", block);
+        LevelProject p;
+        int* f = Open("s.szd");
+        EXPECT_EQ(p.LoadFromFile(f), 1) << block;
+        char line[64];
+        EXPECT_GE(readline(line, f, '\n', sizeof line), 0);
+        EXPECT_STREQ(line, "<测站 序号=\"1\" />") << block;
+        qz_fclose(f);
+    }
+}
