@@ -27,6 +27,19 @@ Replacing* FindReplacing(int handle) {
     return nullptr;
 }
 
+// A handle the OS has just given out is no file being replaced: a slot that
+// still names it belongs to a file that was never closed (or to an OS
+// started again under a test), and is free again.
+void Forget(int handle) {
+    if (Replacing* r = FindReplacing(handle)) r->handle = 0;
+}
+
+// Frees the slots whose handles are no longer open, for the same reason.
+void ForgetClosed() {
+    for (Replacing& r : replacing)
+        if (r.handle != 0 && _Lseek(r.handle, 0, 1) == 0xFFFFFFFFu) r.handle = 0;
+}
+
 // The temporary of `name`: name + ".tmp". False when it does not fit.
 bool TempName(const char* name, char* temp, size_t size) {
     size_t len = strlen(name);
@@ -37,6 +50,7 @@ bool TempName(const char* name, char* temp, size_t size) {
 }
 
 int* OpenReplacing(const char* name) {
+    ForgetClosed();
     Replacing* slot = nullptr;
     for (Replacing& r : replacing) {
         if (r.handle != 0 && strcmp(r.name, name) == 0) return nullptr;  // replaced already
@@ -50,6 +64,7 @@ int* OpenReplacing(const char* name) {
     if (_Access(temp, 0) == 0 && _Remove(temp) != 0) return nullptr;
     int handle = _Fopen(temp, const_cast<char*>("W"));
     if (handle <= 0) return nullptr;
+    Forget(handle);
     slot->handle = handle;
     memcpy(slot->name, name, strlen(name) + 1);
     return qz_file(handle);
@@ -85,6 +100,7 @@ int* qz_fopen(const char* name, const char* mode) {
     if (append) m[0] = 'W';
     int handle = _Fopen(const_cast<char*>(name), m);
     if (handle <= 0) return nullptr;
+    Forget(handle);
     if (append) _Lseek(handle, 0, 2);
     return qz_file(handle);
 }

@@ -298,3 +298,22 @@ TEST_F(QzFiles, DiscardedWriteLeavesTheOldFile) {
     EXPECT_EQ(Slurp("a.txt"), "old");
     EXPECT_NE(_Access("a.txt.tmp", 0), 0);
 }
+
+// A file written anew that was never closed (here: the OS started again)
+// does not keep its name or its handle from being used.
+TEST_F(QzFiles, AFileNeverClosedHoldsNothingAfterARestart) {
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_NE(qz_fopen("a.txt", "w"), nullptr) << i;
+        std::string error;
+        ASSERT_TRUE(simos::Start(simos::CurrentConfig(), &error)) << error;
+    }
+    Put("r.txt", "x");
+    int* r = qz_fopen("r.txt", "r");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(qz_fclose(r), 0);
+    int* f = qz_fopen("a.txt", "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(qz_fprintf(f, "new"), 1);
+    EXPECT_EQ(qz_fclose(f), 0);
+    EXPECT_EQ(Slurp("a.txt"), "new");
+}
