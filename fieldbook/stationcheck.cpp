@@ -239,6 +239,6 @@ int LevelStation::CheckSanSi(double basic, double distance) {
 
 int LevelStation::CheckDistance(double d) {
     if (d > 0) return 1;
-    MsgBox(FormatString("视距%.2lf无效,视距必须大于0", d));
+    MsgBox("视距必须大于0");
     return 0;
 }

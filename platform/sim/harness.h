@@ -24,6 +24,7 @@ struct Options {
     int rows = 10;
     std::string clock = "2026-12-11 09:00:00";  // frozen during the run
     std::string root;                           // flash root; empty = a new temporary folder
+    std::string level;  // a file of the simulated level's answers (simos.h); empty = none
 };
 
 // Options for a screen of `cols` x `rows` text cells, the rest as default.
