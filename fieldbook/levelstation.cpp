@@ -305,10 +305,13 @@ void LevelStation::DrawStation(int index) {
 
     if (!IsManual()) {
         pda.PrintAlign(3, "0测量3菜单", AlignCenter, 1);
+        // The frame hugs the ten columns of the text, the line parts "0测量"
+        // from "3菜单".
         int margin = (cols - 10) / 2;
-        int left = margin * fw, right = (cols - margin) * fw;
+        int left = margin * fw - 1, right = (cols - margin) * fw;
+        int middle = (margin + 5) * fw;
         pda.DrawRect(left, 2 * fh, right, 3 * fh - 1, 1);
-        pda.DrawLine((left + right) / 2, 2 * fh, (left + right) / 2, 3 * fh - 1, 1);
+        pda.DrawLine(middle, 2 * fh, middle, 3 * fh - 1, 1);
     }
 
     char title[48];

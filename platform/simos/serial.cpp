@@ -183,8 +183,16 @@ uint32 GetComStrR(uint8* buf, uint32 size, uint32 ms) {
         return 0;
     }
     if (s.mode == Serial::kDevice) {
+        // The wait takes host time; a frozen clock moves by as much.
+        auto start = std::chrono::steady_clock::now();
         struct pollfd p = {s.fd, POLLIN, 0};
-        if (poll(&p, 1, (int)ms) <= 0) return 0;
+        int ready = poll(&p, 1, (int)ms);
+        if (CurrentConfig().clock_frozen) {
+            auto spent = std::chrono::steady_clock::now() - start;
+            AdvanceClock(
+                (uint64_t)std::chrono::duration_cast<std::chrono::milliseconds>(spent).count());
+        }
+        if (ready <= 0) return 0;
         ssize_t n = read(s.fd, buf, size);
         return n > 0 ? (uint32)n : 0;
     }
