@@ -159,8 +159,9 @@ int LevelStation::MeasureDigital(int index) {
 }
 
 int LevelStation::AskDigital(int index) {
+    // The window is tested once per prompt, as for a typed value.
+    if (!ShowCheckTime()) return 0;
     for (;;) {
-        if (!ShowCheckTime()) return 0;
         int key = pda.GetChar();
         if (key == 13 || key == '0') {
             if (MeasureDigital(index)) return 13;
@@ -273,7 +274,8 @@ void LevelStation::DrawStation(int index) {
     pda.DrawRect(2, iy - staffHalf, 6, iy + staffHalf, 1);
     pda.DrawRect(w - 7, iy - staffHalf, w - 3, iy + staffHalf, 1);
     pda.Print(2, rows - 2, backLabel, 1);
-    pda.Print(cols - (int)strlen(frontLabel), rows - 2, frontLabel, 1);
+    int frontCol = cols - (int)strlen(frontLabel);
+    pda.Print(frontCol > 1 ? frontCol : 1, rows - 2, frontLabel, 1);
 
     // The sight of the reading asked for.
     int front = index >= 5;
