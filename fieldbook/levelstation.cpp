@@ -403,9 +403,10 @@ void DrawSpendTime(int ticks) {
     int half = pda.ScreenCols / 2;
     unsigned h = pda.GetHaltCount();
     // A halt count below 10 (the first 10 ms after a start) would make the
-    // period 0: then every call draws.
+    // period 0, and below 20 a period of 1 that never gives 1: then every
+    // call draws.
     unsigned period = h / 10;
-    if (period > 0 && (unsigned)ticks % period != 1) return;
+    if (period > 1 && (unsigned)ticks % period != 1) return;
     int span = half - 3 > 0 ? half - 3 : 1;
     int off = (int)(((unsigned)ticks / (h > 0 ? h : 1)) % (unsigned)span) + 2;
     int row = pda.ScreenRows / 2 + 1;

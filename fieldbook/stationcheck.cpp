@@ -100,30 +100,23 @@ int LevelStation::CheckStationData(int position, int* order) {
     return position + 1;
 }
 
-int LevelStation::CheckSight4(long v) {
-    double x = (double)v * division;
-    if (!NotAbove(limit->minSightHeight, x)) {
+// The height of the line of sight on the staff, mm, within the limits.
+static int SightHeightWithin(const LevelLimit& limit, double x) {
+    if (!NotAbove(limit.minSightHeight, x)) {
         MsgBox("读数视线过低");
         return 0;
     }
-    if (!NotAbove(x, limit->maxSightHeight)) {
+    if (!NotAbove(x, limit.maxSightHeight)) {
         MsgBox("读数视线过高");
         return 0;
     }
     return 1;
 }
 
+int LevelStation::CheckSight4(long v) { return SightHeightWithin(*limit, (double)v * division); }
+
 int LevelStation::CheckSight5(long v) {
-    double x = (double)v * readingScale;
-    if (!NotAbove(limit->minSightHeight, x)) {
-        MsgBox("读数视线过低");
-        return 0;
-    }
-    if (!NotAbove(x, limit->maxSightHeight)) {
-        MsgBox("读数视线过高");
-        return 0;
-    }
-    return 1;
+    return SightHeightWithin(*limit, (double)v * readingScale);
 }
 
 int LevelStation::CheckUDCValue(long upper, long basic, long lower) {
