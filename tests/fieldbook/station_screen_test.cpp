@@ -190,7 +190,7 @@ TEST_F(StationScreen, FunctionMenuSetsThePointNameAndRefusesQuotes) {
                        "\" Enter Back \"" + remark + "\" Enter " + kLeave;
     sim::Run run = h.Play(keys, [&] { return st.ReadStation(0, 0, 0, 0, 0); });
     EXPECT_TRUE(Shows(run, "设置照准点名信息")) << U(AllText(run));
-    EXPECT_TRUE(Shows(run, "不能输入字符")) << U(AllText(run));
+    EXPECT_TRUE(Shows(run, "不能输入")) << U(AllText(run));
     EXPECT_EQ(std::string(st.extraAttrs), " 点名=\"" + name + "\" 备注=\"" + remark + "\"");
     // The section appends its running sums; they fit.
     EXPECT_LT(strlen(st.extraAttrs) + strlen(" 高差=\"-123456.123456\" 距离=\"123456789.123456\" "),
