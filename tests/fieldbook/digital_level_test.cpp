@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -146,8 +147,8 @@ TEST_F(DigitalStation, KeysOfTheDigitalPrompt) {
     Level("");
     // Another key shows the help; 3 the function menu (back to observing);
     // 1 asks to restart the station; 2 to go back to the menu.
-    sim::Run run = h.Play("5 Enter 3 1 1 Esc 2 Enter",
-                          [&] { return st.ReadStation(0, 0, 0, 0, 0); });
+    sim::Run run =
+        h.Play("5 Enter 3 1 1 Esc 2 Enter", [&] { return st.ReadStation(0, 0, 0, 0, 0); });
     EXPECT_EQ(run.result, 0);
     EXPECT_FALSE(run.exhausted);
     EXPECT_TRUE(Shows(run, "Enter或者0键观测")) << U(AllText(run));
@@ -171,6 +172,23 @@ TEST_F(DigitalStation, WaitingAnimationWithAHaltCountBelowTen) {
         return 0;
     });
     EXPECT_NE(run.final.Line(6).find("<="), std::string::npos);
+}
+
+TEST(DigitalLevelFile, TheHarnessTakesTheLevelFromAFile) {
+    std::string path = ::testing::TempDir() + "qz-level.txt";
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("# one reading\n1432.5 25.43\n", f);
+    fclose(f);
+    sim::Options options;
+    options.level = path;
+    sim::Harness h(options);
+    StationRig rig(StationRig::kDigital);
+    int order[] = {2};
+    sim::Run run = h.Play("Enter", [&] { return rig.station->ReadStation(0, order, 1, 0, 0); });
+    remove(path.c_str());
+    EXPECT_EQ(run.result, 1) << U(AllText(run));
+    EXPECT_EQ(rig.station->backBasic, 143250);
 }
 
 // A level on a host serial device: here a pty whose far end the test plays.
