@@ -171,6 +171,21 @@ TEST_F(StationScreen, TheSameWrongValueTwiceRestartsTheStation) {
     EXPECT_EQ(rig.station->stationError, 1);
 }
 
+TEST_F(StationScreen, ARetryClearsTheReadingAndTheDistanceDerivedFromIt) {
+    StationRig rig;
+    // An explicit order, lower wire first: an upper wire below it gives a
+    // negative distance, refused; the upper wire's bit and the derived
+    // distance's bit are both cleared.
+    int order[] = {1, 0};
+    sim::Run run = h.Play("2600 Enter 2500 Enter Enter " + std::string(kLeave),
+                          [&] { return rig.station->ReadStation(0, order, 2, 0, 0); });
+    EXPECT_EQ(run.result, 0);
+    EXPECT_TRUE(Shows(run, "视距必须大于0")) << U(AllText(run));
+    EXPECT_EQ(rig.station->enteredMask, 1 << 1);
+    EXPECT_EQ(rig.station->retryCount, 1);
+    EXPECT_EQ(rig.station->stationError, 1);
+}
+
 TEST_F(StationScreen, ATextThatIsNoNumberIsAskedAgain) {
     StationRig rig;
     sim::Run run = h.Play("\"-\" Enter Enter " + std::string(kLeave),
