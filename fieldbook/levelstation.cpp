@@ -26,19 +26,6 @@ namespace {
 
 enum { kBoxChars = 8 };
 
-// Text typed by the observer that ends up inside a quoted attribute of a
-// record line: a double quote would end the attribute early (and mislead the
-// reader's scan for the last quote), '<' and '>' the element, a control
-// character the line. Kept here until the field book's utility module offers
-// the same check to every form.
-const char* StationRecordText(const char* text) {
-    if (!text || !text[0]) return "必须填写信息";
-    for (const unsigned char* p = (const unsigned char*)text; *p; ++p)
-        if (*p == '"' || *p == '<' || *p == '>' || *p < 0x20 || *p == 0x7F)
-            return "不能输入\"<>等符号";
-    return 0;
-}
-
 // A whole integer reading: optional sign and digits, within 32 bits.
 int ParseReading(const char* text, long* out) {
     const char* p = text;
@@ -346,8 +333,8 @@ int LevelStation::ShowSurvyMenu() {
 
     char name[25] = "", remark[25] = "无";
     htForm form;
-    form.AddFull(24, "", "照准点名", StationRecordText, 0, TextBoxText)->BindVar(name);
-    form.AddFull(24, "无", "备注", StationRecordText, 0, TextBoxText)->BindVar(remark);
+    form.AddFull(24, "", "照准点名", CheckRecordText, 0, TextBoxText)->BindVar(name);
+    form.AddFull(24, "无", "备注", CheckRecordText, 0, TextBoxText)->BindVar(remark);
     if (form.Run("设置照准点名信息") != 13) return 0;
     // Both texts passed the box checks, so neither holds a quote; the
     // attributes fit in extraAttrs with room for the section's sums.
