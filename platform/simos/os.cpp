@@ -346,6 +346,7 @@ void BuildTable() {
     detail::RegisterFiles();
     detail::RegisterDisplay();
     detail::RegisterTables();
+    detail::RegisterSerial();
 }
 
 }  // namespace
@@ -369,6 +370,7 @@ bool Start(const Config& config, std::string* error) {
     if (!flashpath::EnsureRoot(s.root, error)) return false;
     if (!detail::ResetDisplay(config, error)) return false;
     detail::ResetFiles();
+    if (!detail::ResetSerial(config, error)) return false;
     s.host_start = std::chrono::steady_clock::now();
     s.manual_ms = 0;
     time_t start = config.clock_start;
