@@ -30,34 +30,6 @@ double Number(const htXml& x, const char* name, const char* def) {
 
 }  // namespace
 
-short GbkCharCode(const char* text) {
-    if (!text || !text[0]) return 0;
-    unsigned lo = (unsigned char)text[0];
-    unsigned hi = (unsigned char)text[1];
-    return (short)(lo | (hi << 8));
-}
-
-char* CopyText(char* dest, const char* src, int size) {
-    if (!dest || size <= 0) return dest;
-    if (!src) src = "";
-    int n = 0;
-    while (src[n]) {
-        int step = ((unsigned char)src[n] >= 0x81 && src[n + 1]) ? 2 : 1;
-        if (n + step > size - 1) break;
-        n += step;
-    }
-    memmove(dest, src, (size_t)n);
-    dest[n] = 0;
-    return dest;
-}
-
-int BeginsWith(const char* text, const char* ch) {
-    if (!text || !ch || !ch[0]) return 0;
-    if ((unsigned char)ch[0] >= 0x81 && ch[1])
-        return text[0] == ch[0] && text[0] && text[1] == ch[1];
-    return text[0] == ch[0];
-}
-
 LevelLimit::LevelLimit() { memset(this, 0, sizeof *this); }
 
 int LevelLimit::SetLevel(enumLevel level, double division, short readTypeCode) {

@@ -50,7 +50,7 @@ int ReadTextPart(int* file, char* buf, int size) {
         buf[n++] = (char)c;
         if (c == '\n') {
             if (n > size / 2) break;  // enough text, and a whole line
-        } else if (c >= 0x81) {
+        } else if (GbkIsLead((unsigned char)c)) {
             // A two-byte character stays whole.
             int c2 = fgetc(file);
             if (c2 < 0) break;

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "codec.h"
+#include "gbktext.h"
 
 char SystemBuf[kSystemBufSize];
 
@@ -82,7 +83,7 @@ int GbkContains(const char* text, const char* part) {
     size_t n = strlen(part);
     for (const unsigned char* p = (const unsigned char*)text; *p;) {
         if (strncmp((const char*)p, part, n) == 0) return 1;
-        p += (*p >= 0x81 && p[1]) ? 2 : 1;
+        p += GbkCharBytes((const char*)p);
     }
     return n == 0;
 }

@@ -1,20 +1,12 @@
 #include "armiobase.h"
 
+#include <string.h>
+
 #include "qzkeys.h"
 
 ArmIoBase pda;
 
 namespace {
-
-// Bounded copy that always terminates.
-void CopyText(char* dst, int size, const char* src, int length) {
-    int n = 0;
-    while (n < size - 1 && n < length && src[n]) {
-        dst[n] = src[n];
-        ++n;
-    }
-    dst[n] = '\0';
-}
 
 int Length(const char* text) {
     int n = 0;
@@ -65,8 +57,12 @@ void ArmIoBase::MoveTo(int col, int row) {
 
 void ArmIoBase::PrintStr(int colour, int length, const char* text) {
     if (!text || length <= 0) return;
+    // Exactly the bytes asked for (the caller decides where a line ends),
+    // at most one line buffer.
     char line[256];
-    CopyText(line, sizeof line, text, length);
+    size_t n = strnlen(text, length < (int)sizeof line ? (size_t)length : sizeof line - 1);
+    memcpy(line, text, n);
+    line[n] = '\0';
     Print(curCol, curRow, line, colour);
 }
 

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "gbktext.h"
 #include "timefmt.h"
 
 int htFastMenuRow = 0, htFastMenuCol = 0;
@@ -30,19 +31,7 @@ char* CopyOf(const char* text) {
 
 // Bytes of `text` shown on an item line: at most kItemShown, never ending in
 // the first half of a two-byte character.
-int ShownLength(const char* text) {
-    int n = 0;
-    while (text[n] && n < kItemShown) {
-        unsigned char c = (unsigned char)text[n];
-        if (c >= 0x81 && c <= 0xFE && text[n + 1]) {
-            if (n + 2 > kItemShown) break;
-            n += 2;
-        } else {
-            ++n;
-        }
-    }
-    return n;
-}
+int ShownLength(const char* text) { return GbkFitLength(text, kItemShown); }
 
 void Free(void* p) {
     if (p) _free(p);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "gbktext.h"
 #include "msgbox.h"
 
 // The field book's printf-like formatter: the text in a shared buffer, valid
@@ -11,30 +12,6 @@
 char* FormatString(const char* format, ...);
 
 namespace {
-
-bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
-// Bytes of `text` that fit in `max` bytes without splitting a two-byte
-// character.
-int WholeLength(const char* text, int max) {
-    int n = 0;
-    while (text[n] && n < max) {
-        int step = IsLead((unsigned char)text[n]) && text[n + 1] ? 2 : 1;
-        if (n + step > max) break;
-        n += step;
-    }
-    return n;
-}
-
-// Start of the last character of text[0..len).
-int LastCharStart(const char* text, int len) {
-    int start = 0;
-    for (int i = 0; i < len;) {
-        start = i;
-        i += IsLead((unsigned char)text[i]) && i + 1 < len ? 2 : 1;
-    }
-    return start;
-}
 
 void ClearPending() {
     SetMenuIndex(0);
@@ -159,7 +136,7 @@ htTextBox* htTextBox::BindMenu(TextBoxMenuFun fun) {
 
 htTextBox* htTextBox::SetValue(const char* text) {
     if (!buffer) return this;
-    int n = text ? WholeLength(text, maxLen) : 0;
+    int n = text ? GbkFitLength(text, maxLen) : 0;
     if (n > 0) memmove(buffer, text, n);
     buffer[n] = '\0';
     buffer[maxLen] = '\0';
@@ -332,7 +309,7 @@ int htTextBox::GetValue(int inForm) {
         }
 
         if (type != TextBoxSelect && (key == 8 || key == 20) && len > 0) {
-            len = LastCharStart(buffer, len);
+            len = GbkLastCharStart(buffer, len);
             buffer[len] = '\0';
         }
         if (key == 13 && len > 0) {
