@@ -110,7 +110,8 @@ int clsLevelInfo::GetInfo() {
     CopyText(time, sz_getformattime("%Y%m%d%H%M", strTime), sizeof time);
     int accepted = 1;
     if (form.count > 0)
-        accepted = form.Run("输入条件信息", 1, 1, pda.ScreenRows, pda.ScreenCols, false) ? 1 : 0;
+        accepted =
+            form.Run("输入条件信息", 1, 1, pda.ScreenRows, pda.ScreenCols, false) != htForm::Left;
     // The boxes die with the form: nothing may refer to them afterwards.
     yunliang = 0;
     taiyang = 0;

@@ -19,7 +19,7 @@ const char kProjectFile[] = "Project.xml";
 const char kLastProjectFile[] = "lastprj.xml";
 
 int FormRun(htForm& form, const char* title) {
-    return form.Run(title, 1, 1, pda.ScreenRows, pda.ScreenCols, false) != 0;
+    return form.Run(title, 1, 1, pda.ScreenRows, pda.ScreenCols, false) != htForm::Left;
 }
 
 // Skips the first line of a file (its XML declaration).

@@ -44,7 +44,8 @@ void NotAvailable(const char* what) {
 
 int LevelSection::ShowSectionMenu() {
     if (project && project->level == 0) {
-        if (MsgBox("必须进行项目设置，是否直接进入项目设置界面？", MsgBoxQuestion) != 13) return 0;
+        if (MsgBox("必须进行项目设置，是否直接进入项目设置界面？", MsgBoxQuestion) != KeyEnter)
+            return 0;
         project->name[0] = 0;
         if (!project->Config()) return 0;
     }

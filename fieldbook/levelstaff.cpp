@@ -23,7 +23,7 @@ char lineBuf[kLineSize];
 const double kDefaultPrecision = 0.01;
 
 int FormRun(htForm& form, const char* title) {
-    return form.Run(title, 1, 1, pda.ScreenRows, pda.ScreenCols, false) != 0;
+    return form.Run(title, 1, 1, pda.ScreenRows, pda.ScreenCols, false) != htForm::Left;
 }
 
 }  // namespace

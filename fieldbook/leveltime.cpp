@@ -176,7 +176,8 @@ int LevelTime::QueryTime() {
     form.AddFull(4, yearText, "  年", checkyear, 0, TextBoxNumber)->BindVar(y);
     form.AddFull(4, monthText, "  月", checkmonth, 0, TextBoxNumber)->BindVar(m);
     form.AddFull(4, dayText, "  日", checkday, 0, TextBoxNumber)->BindVar(d);
-    if (!form.Run("观测时间查询", 1, 1, pda.ScreenRows, pda.ScreenCols, false)) return 0;
+    if (form.Run("观测时间查询", 1, 1, pda.ScreenRows, pda.ScreenCols, false) == htForm::Left)
+        return 0;
 
     InitTime(lat, lon, y, m, d);
     ShowTime("观测时间范围");

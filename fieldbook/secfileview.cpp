@@ -35,7 +35,7 @@ void ShowFile(const char* fileName) {
     static char part[kPartSize];
     int n;
     while ((n = ReadTextPart(file, part, sizeof part)) > 0)
-        if (MsgBox(part, MsgBoxInfo, fileName, 0, 0, 0, 0) == 27) break;
+        if (MsgBox(part, MsgBoxInfo, fileName, 0, 0, 0, 0) == KeyEsc) break;
     qz_fclose(file);
 }
 

@@ -137,29 +137,29 @@ int ArmIoBase::GetChar() {
         if ((raw >= '0' && raw <= '9') || raw == '.' || raw == '-') return (int)raw;
         switch (raw) {
             case KEY_RAW_ENTER:
-                return 13;
+                return KeyEnter;
             case KEY_RAW_CANCEL:
-                return 27;
+                return KeyEsc;
             case KEY_RAW_LEFT:
             case KEY_RAW_PGUP:
-                return 16;
+                return KeyPrev;
             case KEY_RAW_RIGHT:
             case KEY_RAW_PGDN:
-                return 17;
+                return KeyNext;
             case KEY_RAW_UP:
-                return 18;
+                return KeyUp;
             case KEY_RAW_DOWN:
-                return 19;
+                return KeyDown;
             case KEY_RAW_BACK:
-                return 8;
+                return KeyBack;
             case KEY_RAW_DEL:
-                return 20;
+                return KeyDelete;
             case KEY_RAW_TAB:
-                return 21;
+                return KeyToForm;
             case KEY_RAW_FUNC:
-                return 22;
+                return KeyFunction;
             case KEY_RAW_SPACE:
-                return 32;
+                return KeySpace;
             default:
                 break;  // not a key the toolkit knows: wait for the next
         }

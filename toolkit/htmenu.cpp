@@ -160,8 +160,8 @@ const char* htMenu::Run(int atRow, int atCol, int initial, int nRows, int nWidth
         if (!MenuChangeValue || !MenuChangeValue[0]) return items[0];
         for (int i = 0; i < count; ++i) {
             if (strcmp(items[i], MenuChangeValue) != 0) continue;
-            if (type == 16) return items[i > 0 ? i - 1 : 0];
-            if (type == 17) return items[i + 1 < count ? i + 1 : 0];
+            if (type == KeyPrev) return items[i > 0 ? i - 1 : 0];
+            if (type == KeyNext) return items[i + 1 < count ? i + 1 : 0];
             return items[i];
         }
         return "";
@@ -194,17 +194,17 @@ const char* htMenu::Run(int atRow, int atCol, int initial, int nRows, int nWidth
     int chosen = -1;
     for (;;) {
         int r = ShowPage(page, initial);
-        if (r == 27) break;
-        if (r == 43) {
+        if (r == PageCancel) break;
+        if (r == PageNext) {
             if (page + 1 < pages) initial = ++page * size;
             continue;
         }
-        if (r == 45) {
+        if (r == PagePrev) {
             if (page > 0) initial = --page * size;
             continue;
         }
         if (r <= 0) {
-            chosen = -r;
+            chosen = -r;  // ChosenItem(chosen) == r
             break;
         }
     }
@@ -254,33 +254,33 @@ int htMenu::ShowPage(int page, int initial) {
         ShowTime();
         int key = pda.GetChar();
         switch (key) {
-            case 19:
+            case KeyDown:
                 PrintItem(first + h, h, 1);
                 if (h < n - 1)
                     ++h;
                 else if (page + 1 < pages)
-                    return 43;
+                    return PageNext;
                 break;
-            case 18:
+            case KeyUp:
                 PrintItem(first + h, h, 1);
                 if (h > 0)
                     --h;
                 else if (page > 0)
-                    return 45;
+                    return PagePrev;
                 break;
-            case 16:
-            case '-':
-                return 45;
-            case 17:
-            case '+':
-                return 43;
-            case 27:
-                return 27;
-            case 13:
-                return -(first + h);
+            case KeyPrev:
+            case KeyPagePrev:
+                return PagePrev;
+            case KeyNext:
+            case KeyPageNext:
+                return PageNext;
+            case KeyEsc:
+                return PageCancel;
+            case KeyEnter:
+                return ChosenItem(first + h);
             default:
                 if (key >= '1' && key <= '9' && first + key - '1' < count)
-                    return -(first + key - '1');
+                    return ChosenItem(first + key - '1');
                 break;
         }
     }

@@ -258,7 +258,7 @@ void htTextBox::RunMenu() {
 }
 
 int htTextBox::GetValue(int inForm) {
-    if (type == TextBoxLabel || !buffer) return 13;
+    if (type == TextBoxLabel || !buffer) return KeyEnter;
     pda.ShowCur(true);
     int len = (int)strlen(buffer);
     for (;;) {
@@ -274,8 +274,8 @@ int htTextBox::GetValue(int inForm) {
             buffer[len++] = (char)key;
             buffer[len] = '\0';
         }
-        if (key == 22) {
-            if (inForm) return 22;
+        if (key == KeyFunction) {
+            if (inForm) return KeyFunction;
             if (type == TextBoxText) {
                 htMenu ime("输入法", 4, "123", "abc", "ABC", "拼音");
                 ime.Run(1, 1);
@@ -285,16 +285,16 @@ int htTextBox::GetValue(int inForm) {
             // Outside a form the key goes on like any other: a select box
             // without a menu answers 0 to it below.
         }
-        if (inForm && key >= 18 && key <= 21) return key;
+        if (inForm && key >= KeyUp && key <= KeyToForm) return key;
 
         bool request = false;
         if (type == TextBoxSelect && key >= 0x21 && key <= 0x7E) {
             SetMenuIndex((char)key);
             request = true;
-        } else if (key == 16 || key == 17) {
+        } else if (key == KeyPrev || key == KeyNext) {
             SetMenuChangeValue((char)key, buffer);
             request = true;
-        } else if (key == 32) {
+        } else if (key == KeySpace) {
             request = true;
         }
         if (menu || menuFunc) {
@@ -305,25 +305,25 @@ int htTextBox::GetValue(int inForm) {
             }
         } else {
             ClearPending();
-            if (type == TextBoxSelect) return 0;
+            if (type == TextBoxSelect) return NoMenu;
         }
 
-        if (type != TextBoxSelect && (key == 8 || key == 20) && len > 0) {
+        if (type != TextBoxSelect && (key == KeyBack || key == KeyDelete) && len > 0) {
             len = GbkLastCharStart(buffer, len);
             buffer[len] = '\0';
         }
-        if (key == 13 && len > 0) {
+        if (key == KeyEnter && len > 0) {
             buffer[len] = '\0';
-            if (inForm && strcmp(buffer, "-2") == 0) return -2;
-            if (inForm && strcmp(buffer, "-1") == 0) return -1;
+            if (inForm && strcmp(buffer, "-2") == 0) return LeaveForm;
+            if (inForm && strcmp(buffer, "-1") == 0) return ClearAll;
             const char* message = check ? check(buffer) : 0;
             if (message) {
                 MsgBox(message);
                 continue;
             }
-            return 13;
+            return KeyEnter;
         }
-        if (key == 27) return 27;
+        if (key == KeyEsc) return KeyEsc;
     }
 }
 
@@ -336,7 +336,7 @@ int htTextBox::SetImeMode() {
 int htTextBox::Run(int inForm, bool bind, bool setIme) {
     if (setIme) SetImeMode();
     int r = GetValue(inForm);
-    if (r == 13 && bind) BindValue();
+    if (r == KeyEnter && bind) BindValue();
     return r;
 }
 

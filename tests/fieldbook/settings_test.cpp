@@ -430,11 +430,11 @@ TEST_F(Settings, LimitSetMenu) {
     qz_fclose(f);
 
     char current[] = "甲组限差";
-    SetMenuChangeValue(17, current);
+    SetMenuChangeValue(KeyNext, current);
     const char* chosen = GetLvlMenu();
     ASSERT_NE(chosen, nullptr);
     EXPECT_STREQ(chosen, "自定义限差");
-    SetMenuChangeValue(16, current);
+    SetMenuChangeValue(KeyPrev, current);
     chosen = GetLvlMenu();
     ASSERT_NE(chosen, nullptr);
     EXPECT_STREQ(chosen, "甲组限差");

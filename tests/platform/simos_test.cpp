@@ -157,9 +157,13 @@ TEST_F(Terminal, KeysMapToTheToolkitCodesByInputMode) {
         std::vector<int> codes;
     };
     const Case cases[] = {
-        {"Enter Esc Up Down Left Right PgUp PgDn", ImeNumber, {13, 27, 18, 19, 16, 17, 16, 17}},
-        {"Back Del Tab Fn Space 7.-", ImeNumber, {8, 20, 21, 22, 32, '7', '.', '-'}},
-        {"\"aB1\" Enter", ImeNumber, {'1', 13}},  // letters do not type in number mode
+        {"Enter Esc Up Down Left Right PgUp PgDn",
+         ImeNumber,
+         {KeyEnter, KeyEsc, KeyUp, KeyDown, KeyPrev, KeyNext, KeyPrev, KeyNext}},
+        {"Back Del Tab Fn Space 7.-",
+         ImeNumber,
+         {KeyBack, KeyDelete, KeyToForm, KeyFunction, KeySpace, '7', '.', '-'}},
+        {"\"aB1\" Enter", ImeNumber, {'1', KeyEnter}},  // letters do not type in number mode
         {"\"aB1\"", ImeLower, {'a', 'b', '1'}},
         {"\"aB1\"", ImeUpper, {'A', 'B', '1'}},
     };
@@ -183,7 +187,7 @@ TEST_F(Terminal, AScriptThatRunsOutUnwindsWithEscape) {
     sim::Run run = harness.Play("Down", [&escapes] {
         for (;;) {
             int key = pda.GetChar();
-            if (key == 27 && ++escapes == 2) return 7;
+            if (key == KeyEsc && ++escapes == 2) return 7;
         }
     });
     EXPECT_TRUE(run.exhausted);

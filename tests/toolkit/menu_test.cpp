@@ -137,13 +137,13 @@ TEST(Menu, HotKeyAndStepAnswerWithoutDrawing) {
         char* value;
         const char* want;
     } cases[] = {
-        {'B', 0, nullptr, "Bravo"},  // the first item that begins with the key
-        {'Z', 0, nullptr, ""},       // no item begins with it
-        {0, 17, last, "Alpha"},      // after the last comes the first
-        {0, 16, first, "Alpha"},     // before the first stays the first
-        {0, 17, empty, "Alpha"},     // an empty value gives the first
-        {0, 16, second, "Alpha"},   {0, 17, second, "Bx"},
-        {0, 17, none, ""},  // an unknown value gives ""
+        {'B', 0, nullptr, "Bravo"},    // the first item that begins with the key
+        {'Z', 0, nullptr, ""},         // no item begins with it
+        {0, KeyNext, last, "Alpha"},   // after the last comes the first
+        {0, KeyPrev, first, "Alpha"},  // before the first stays the first
+        {0, KeyNext, empty, "Alpha"},  // an empty value gives the first
+        {0, KeyPrev, second, "Alpha"}, {0, KeyNext, second, "Bx"},
+        {0, KeyNext, none, ""},  // an unknown value gives ""
     };
     lastFastMenuKey = 7;
     for (const Case& c : cases) {
