@@ -196,11 +196,11 @@ const char* htMenu::Run(int atRow, int atCol, int initial, int nRows, int nWidth
         int r = ShowPage(page, initial);
         if (r == PageCancel) break;
         if (r == PageNext) {
-            if (page + 1 < pages) initial = ++page * size;
+            if (page + 1 < pages) ++page;
             continue;
         }
         if (r == PagePrev) {
-            if (page > 0) initial = --page * size;
+            if (page > 0) --page;
             continue;
         }
         if (r <= 0) {
@@ -246,8 +246,15 @@ int htMenu::ShowPage(int page, int initial) {
         snprintf(line, sizeof line, "<-%d/%d->", page + 1, pages);
         pda.Print(frame.firstCol + (width - 7) / 2 + 1, row + rows - 1, line, 1);
     }
-    // The initial item when it stands on this page, else the first line.
-    int h = initial >= first && initial < first + n ? initial - first : 0;
+    // The highlighted line keeps the initial item's place on its page: on a
+    // full page, turned to or not, it is line initial mod page size, so that
+    // paging keeps the line offset. A short last page may not have that
+    // line; it highlights the initial item when that stands on it, else its
+    // first line (rather than a line counted modulo its own, shorter length,
+    // which would land on an arbitrary item).
+    int h = n == size                                 ? initial % size
+            : initial >= first && initial < first + n ? initial - first
+                                                      : 0;
     for (;;) {
         PrintItem(first + h, h, 0);
         Draw();

@@ -56,7 +56,8 @@ class htMenu {
     enum PageResult { PageCancel = KeyEsc, PageNext = KeyPageNext, PagePrev = KeyPagePrev };
     static int ChosenItem(int index) { return -index; }
     // Shows page `page` and runs its keys: returns a PageResult, or
-    // ChosenItem(index) for the chosen item.
+    // ChosenItem(index) for the chosen item. `initial` is Run's initial
+    // index, also on pages turned to; it fixes the highlighted line.
     int ShowPage(int page, int initial);
     void ShowTime();
     void CalPos();

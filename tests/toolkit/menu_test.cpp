@@ -110,9 +110,17 @@ TEST(Menu, NumberKeysChooseOnThePageAndBeyondIt) {
         int initial;
         const char* chosen;
     } cases[] = {
-        {"3", 0, "It02"},      {"PgDn 2", 0, "It07"},
+        {"3", 0, "It02"},
+        {"PgDn 2", 0, "It07"},
         {"8", 0, "It07"},  // beyond the page's six lines: the item of that number
-        {"Enter", 14, "It14"}, {"PgUp Enter", 14, "It06"},
+        {"Enter", 14, "It14"},
+        // Paging keeps the initial item's line on full pages; the short last
+        // page starts on its first line.
+        {"PgUp Enter", 14, "It08"},
+        {"PgDn PgUp Enter", 14, "It14"},
+        {"Down Down Down Down Enter", 8, "It14"},  // down past the page's end
+        {"PgDn Enter", 14, "It18"},
+        {"PgDn Down Enter", 14, "It19"},
     };
     for (const Case& c : cases) {
         Numbered m(20);
