@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include "numtext.h"
 #include "armiobase.h"
 #include "gbktext.h"
 #include "htform.h"
@@ -185,7 +186,7 @@ const char* CheckTaiYangFangXiang(const char* text) {
 
 const char* CheckWenDu(const char* text) {
     if (!text) return "输入温度不合标准";
-    double t = atof(text);
+    double t = qz_atof(text);
     if (t <= -40 || t >= 45) return "温度范围不适合观测";
     // Sign, two digits, point, one digit: nothing else is a temperature.
     if (strlen(text) != 5 || (text[0] != '+' && text[0] != '-') || !IsDigit(text[1]) ||

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "numtext.h"
 #include "htmenu.h"
 #include "htxml.h"
 #include "msgbox.h"
@@ -25,7 +26,7 @@ const char kRecordFormat[] =
     "返测读数顺序反序=\"%s\" 视距读取=\"%s\" 加密数据=\"%s\" />\n";
 
 double Number(const htXml& x, const char* name, const char* def) {
-    return atof(x.GetValue(name, def));
+    return qz_atof(x.GetValue(name, def));
 }
 
 }  // namespace
@@ -99,7 +100,7 @@ int LevelLimit::LoadFromFile(int* file) {
     turnPointDiff = Number(x, "转点", "0.3");
     riverSightLength = Number(x, "短跨河视", "100");
     riverLimit = Number(x, "短跨河限", "1.5");
-    digitalReadCount = (double)atol(x.GetValue("数字水准", "1"));
+    digitalReadCount = (double)qz_atol(x.GetValue("数字水准", "1"));
     x.GetStringValue(readOrder, "往测奇数", "aBFFB");
     x.GetStringValue(conditionRecord, "观测条件", "");
     x.GetStringValue(checkTime, "检查", "否");
@@ -110,23 +111,23 @@ int LevelLimit::LoadFromFile(int* file) {
 }
 
 int LevelLimit::FormatRecord(char* buf, int size, const char* protection) const {
-    int n = snprintf(buf, (size_t)size, kRecordFormat, name, minSightHeight, maxSightHeight,
-                     minSightLength, maxSightLength, sightDiff, sightDiffSum, threeWireDiff,
-                     readingDiff, heightDiffDiff, interimLimit, max2C, turnPointDiff,
-                     riverSightLength, riverLimit, digitalReadCount, readOrder, conditionRecord,
-                     checkTime, backReverse, distanceMode, protection ? protection : "");
+    int n = qz_snprintf(buf, (size_t)size, kRecordFormat, name, minSightHeight, maxSightHeight,
+                        minSightLength, maxSightLength, sightDiff, sightDiffSum, threeWireDiff,
+                        readingDiff, heightDiffDiff, interimLimit, max2C, turnPointDiff,
+                        riverSightLength, riverLimit, digitalReadCount, readOrder, conditionRecord,
+                        checkTime, backReverse, distanceMode, protection ? protection : "");
     return (n < 0 || n >= size) ? -1 : n;
 }
 
 int LevelLimit::SaveToFile(int* file, short* key) {
     if (!file) return 0;
     char compact[kCompactSize];
-    snprintf(compact, sizeof compact,
-             "%lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %s %s %s %s %s ",
-             minSightHeight, maxSightHeight, minSightLength, maxSightLength, sightDiff,
-             sightDiffSum, threeWireDiff, readingDiff, heightDiffDiff, interimLimit, max2C,
-             turnPointDiff, riverSightLength, riverLimit, digitalReadCount, readOrder,
-             conditionRecord, checkTime, backReverse, distanceMode);
+    qz_snprintf(compact, sizeof compact,
+                "%lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %s %s %s %s %s ",
+                minSightHeight, maxSightHeight, minSightLength, maxSightLength, sightDiff,
+                sightDiffSum, threeWireDiff, readingDiff, heightDiffDiff, interimLimit, max2C,
+                turnPointDiff, riverSightLength, riverLimit, digitalReadCount, readOrder,
+                conditionRecord, checkTime, backReverse, distanceMode);
     if (FormatRecord(recordBuf, kRecordSize, base64_encode(compact, key)) < 0) return 0;
     return qz_fprintf(file, "%s", recordBuf);
 }

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "numtext.h"
 #include "msgbox.h"
 #include <string.h>
 
@@ -38,7 +39,7 @@ LevelSection::~LevelSection() {
 
 void NotAvailable(const char* what) {
     char text[96];
-    snprintf(text, sizeof text, "%s功能在此版本中尚未提供", what);
+    qz_snprintf(text, sizeof text, "%s功能在此版本中尚未提供", what);
     MsgBox(text);
 }
 

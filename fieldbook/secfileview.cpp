@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "numtext.h"
 #include "armiobase.h"
 #include "htmenu.h"
 #include "levellimit.h"
@@ -26,7 +27,7 @@ int IsRecordFile(const char* name) {
 
 void ShowFile(const char* fileName) {
     char path[kPathSize];
-    snprintf(path, sizeof path, "%s\\%s", kDataFolder, fileName);
+    qz_snprintf(path, sizeof path, "%s\\%s", kDataFolder, fileName);
     int* file = OpenFile(path, "r", 0);
     if (!file) {
         MsgBox("打开测段文件失败！");

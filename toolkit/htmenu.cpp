@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "numtext.h"
 #include "gbktext.h"
 #include "timefmt.h"
 
@@ -229,7 +230,7 @@ void htMenu::CalPos() {
 
 void htMenu::PrintItem(int index, int line, int colour) {
     char text[kLineSize];
-    snprintf(text, sizeof text, "%d.%.*s", line + 1, ShownLength(items[index]), items[index]);
+    qz_snprintf(text, sizeof text, "%d.%.*s", line + 1, ShownLength(items[index]), items[index]);
     int c = col + (maxLen < width ? (width - maxLen) / 2 : 0);
     pda.Print(c, row + 1 + line, text, colour);
 }
@@ -243,7 +244,7 @@ int htMenu::ShowPage(int page, int initial) {
     for (int k = 0; k < n; ++k) PrintItem(first + k, k, 1);
     if (pages > 1) {
         char line[24];
-        snprintf(line, sizeof line, "<-%d/%d->", page + 1, pages);
+        qz_snprintf(line, sizeof line, "<-%d/%d->", page + 1, pages);
         pda.Print(frame.firstCol + (width - 7) / 2 + 1, row + rows - 1, line, 1);
     }
     // The highlighted line keeps the initial item's place on its page: on a

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "numtext.h"
 #include "gbktext.h"
 #include "msgbox.h"
 
@@ -149,10 +150,10 @@ int htTextBox::BindValue() {
     if (!buffer || !var) return 1;
     switch (varKind) {
         case 1:
-            *(long*)var = atol(buffer);
+            *(long*)var = qz_atol(buffer);
             break;
         case 2:
-            *(int*)var = atoi(buffer);
+            *(int*)var = qz_atoi(buffer);
             break;
         case 3: {
             int n = (int)strlen(buffer);
@@ -162,7 +163,7 @@ int htTextBox::BindValue() {
             break;
         }
         case 4:
-            *(double*)var = atof(buffer);
+            *(double*)var = qz_atof(buffer);
             break;
         default:
             break;

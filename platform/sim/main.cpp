@@ -240,7 +240,9 @@ uint32_t ReadInteractiveKey() {
 int RunInteractive() {
     setenv("ESCDELAY", "25", 1);
     // The screen is drawn in UTF-8 whatever the environment's locale says.
-    setlocale(LC_ALL, "");
+    // Only the character type is taken from the environment: numbers are
+    // read and written as on the terminal, with a decimal point.
+    setlocale(LC_CTYPE, "");
     if (!strstr(nl_langinfo(CODESET), "UTF-8")) setlocale(LC_CTYPE, "C.UTF-8");
     initscr();
     cbreak();

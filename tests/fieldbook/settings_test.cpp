@@ -6,6 +6,7 @@
 #include <string>
 
 #include "levelproject.h"
+#include "decimal_comma.h"
 #include "sim_terminal.h"
 
 namespace {
@@ -463,4 +464,37 @@ TEST_F(Settings, TemplateSearchGoesOnPastLinesThatAreNoBlock) {
     strcpy(p.name, "x");
     EXPECT_EQ(p.LoadProject(p.name), 1);  // its own name
     EXPECT_STREQ(p.unit, "单位X");
+}
+
+// Records are written and read with a decimal point whatever the host's
+// locale: under a decimal comma "%lg" would write "0,75", and the reader
+// would take "0.75" as 0.
+TEST_F(Settings, RecordsKeepTheDecimalPointUnderADecimalCommaLocale) {
+    QZ_UNDER_DECIMAL_COMMA(comma);
+    LevelLimit written;
+    FillLimit(written);
+    LevelInstrument instrument;
+    strcpy(instrument.type, "DS05");
+    strcpy(instrument.readType, "输入读数");
+    instrument.addConst = 0.4;
+    instrument.precision = 0.1;
+    int* f = OpenFile("c.set", "w+", "");
+    ASSERT_EQ(written.SaveToFile(f, nullptr), 1);
+    ASSERT_EQ(instrument.SaveToFile(f, nullptr), 1);
+    qz_fclose(f);
+    std::string text = Slurp("c.set");
+    EXPECT_EQ(text.find(','), std::string::npos) << text;
+    EXPECT_NE(text.find("\"0.75"), std::string::npos) << text;
+    EXPECT_NE(text.find("加常数=\"0.4\""), std::string::npos) << text;
+
+    LevelLimit read;
+    LevelInstrument back;
+    f = Open("c.set");
+    ASSERT_EQ(read.LoadFromFile(f), 1);
+    ASSERT_EQ(back.LoadFromFile(f), 1);
+    qz_fclose(f);
+    ExpectSameLimit(written, read, "aBFFB");
+    EXPECT_EQ(back.addConst, 0.4);
+    EXPECT_EQ(back.precision, 0.1);
+    EXPECT_STREQ(FormatString("%.2f", 3.25), "3.25");
 }
