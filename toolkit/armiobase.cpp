@@ -60,8 +60,9 @@ void ArmIoBase::PrintStr(int colour, int length, const char* text) {
     // Exactly the bytes asked for (the caller decides where a line ends),
     // at most one line buffer.
     char line[256];
-    size_t n = strnlen(text, length < (int)sizeof line ? (size_t)length : sizeof line - 1);
-    memcpy(line, text, n);
+    int n = 0;
+    while (n < length && n < (int)sizeof line - 1 && text[n]) ++n;
+    memcpy(line, text, (size_t)n);
     line[n] = '\0';
     Print(curCol, curRow, line, colour);
 }

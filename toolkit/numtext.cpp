@@ -1,3 +1,9 @@
+// newlocale and uselocale (POSIX 2008) are also in the terminal's C library.
+#if !defined(_POSIX_C_SOURCE) || _POSIX_C_SOURCE < 200809L
+#undef _POSIX_C_SOURCE
+#define _POSIX_C_SOURCE 200809L
+#endif
+
 #include "numtext.h"
 
 #include <locale.h>
