@@ -42,7 +42,7 @@ TEST(QueryTimeScreen, FormStartsWithTheDateAndShowsBothWindows) {
                "the form");
     ExpectRows(
         run.screens.back(), 2,
-        {"纬度观测时间范围", "2009年6月21日------+", "上午观测时间       |", "05:17-10:16        |",
+        {"    观测时间范围", "2009年6月21日------+", "上午观测时间       |", "05:17-10:16        |",
          "下午观测时间       |", "14:16-19:14        |", "+---按任意键继续---+"},
         "the windows");
     EXPECT_EQ(t.amStart, 5 * 60 + 17);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "armiobase.h"
 #include "harness.h"
@@ -128,6 +129,49 @@ TEST_F(Terminal, PrintedTextReadsBackFromTheTextCells) {
     EXPECT_EQ(run.final.Inverse(3), "    ####");  // a Chinese character takes two cells
     EXPECT_TRUE(simos::Pixel(8 + 1, 32 + 12) || simos::Pixel(8 + 2, 32 + 12) ||
                 simos::Pixel(8 + 3, 32 + 12));  // ink of 'A' in its cell
+}
+
+// The text cells read as the pixels show: a character goes to the cell where
+// its pixels start, an ink box hides what was under it, and a two-byte
+// character that loses one half loses both, so no row decodes out of step.
+TEST_F(Terminal, TextCellsFollowThePixels) {
+    char title[] = "输入项目名称 ", next[] = "输入项目信息", measured[] = "测量", a[] = "a";
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        std::string line;
+    } cases[] = {
+        {"a title centred by pixels, then another on an ink bar",
+         [&] {
+             _Printfxy(24, 0, title, 1);
+             _GUIRectangleFill(0, 0, 159, 15, 1);
+             _Printfxy(28, 0, next, 0);  // starts inside cell 4
+         },
+         "    输入项目信息"},
+        {"a character half overwritten",
+         [&] {
+             _Printfxy(0, 0, measured, 1);
+             _Printfxy(8, 0, a, 1);
+         },
+         " a量"},
+        {"the second half overwritten",
+         [&] {
+             _Printfxy(0, 0, measured, 1);
+             _Printfxy(20, 0, a, 1);  // nearest cell 3: the trail of 量
+         },
+         "测 a"},
+        {"a character cut at the right edge", [&] { _Printfxy(152, 0, measured, 1); }, ""},
+        {"the 12-pixel font never overlaps itself", [&] { _Printfxy12(0, 0, next, 1); },
+         "输入项目信息"},
+    };
+    for (const Case& c : cases) {
+        sim::Run run = harness.Play("", [&c] {
+            pda.ClrScr();
+            c.draw();
+            return 0;
+        });
+        EXPECT_EQ(run.final.Line(1), c.line) << c.what << "\n" << run.final.Render();
+    }
 }
 
 TEST_F(Terminal, ScreenSavesNest) {

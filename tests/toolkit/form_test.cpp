@@ -103,7 +103,7 @@ TEST(Form, ConfirmationAndFunctionMenuScreens) {
     ASSERT_EQ(run.screens.size(), 10u);
     ExpectScreen(run.screens[4],
                  // Two columns in from each side, centred on rows 3 to 6.
-                 {{"      设置", "Box1:-1---------", "Bo水准记簿程序 |", "B是否重新输入所|",
+                 {{"      设置", "Box1:-1---------", "B 水准记簿程序 |", "B是否重新输入所|",
                    "B有信息？     ||", "B[取消]  [确定]|", "Box6:6----------", "Box7:7----------"},
                   {"################", "", " ##############"}},
                  "-1 asks first");
