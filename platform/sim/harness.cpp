@@ -20,6 +20,20 @@ std::string TrimRight(std::string s) {
 }
 }  // namespace
 
+TempFolder::TempFolder(const char* prefix) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
+    if (!mkdtemp(&tmpl[0])) {
+        perror("harness: mkdtemp");
+        abort();
+    }
+    path_ = tmpl;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
 std::string Screen::Line(int row) const {
     if (row < 1 || row > text.rows) return std::string();
     return TrimRight(text.text[row - 1]);
@@ -34,13 +48,8 @@ std::string Screen::Render() const { return simos::RenderText(text); }
 
 Harness::Harness(const Options& options) : options_(options) {
     if (options.root.empty()) {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qzsim-XXXXXX").string();
-        if (!mkdtemp(&tmpl[0])) {
-            perror("harness: mkdtemp");
-            abort();
-        }
-        root_ = tmpl;
-        own_root_ = true;
+        own_root_.reset(new TempFolder());
+        root_ = own_root_->Path();
     } else {
         root_ = options.root;
     }
@@ -64,10 +73,6 @@ Harness::Harness(const Options& options) : options_(options) {
 Harness::~Harness() {
     simos::SetWaitHook(nullptr);
     simos::SetKeyProvider(nullptr);
-    if (own_root_) {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
 }
 
 Run Harness::Play(const std::string& script, const std::function<int()>& fn) {

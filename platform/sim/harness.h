@@ -12,12 +12,28 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "simos.h"
 
 namespace sim {
+
+// A new folder under the host's temporary folder (TMPDIR, else /tmp) named
+// `prefix` and six random characters; it is removed with all it holds when
+// the object goes. Aborts when no folder can be made.
+class TempFolder {
+  public:
+    explicit TempFolder(const char* prefix = "qzsim-");
+    ~TempFolder();
+    const std::string& Path() const { return path_; }
+
+  private:
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    std::string path_;
+};
 
 struct Options {
     int cols = 20;
@@ -63,8 +79,8 @@ class Harness {
 
   private:
     Options options_;
+    std::unique_ptr<TempFolder> own_root_;
     std::string root_;
-    bool own_root_ = false;
 };
 
 }  // namespace sim

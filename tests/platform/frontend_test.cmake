@@ -43,3 +43,5 @@ execute_process(COMMAND ${FIELDBOOK} --keys bad.txt WORKING_DIRECTORY ${WORK}
 if(rc EQUAL 0 OR NOT err MATCHES "line 2: unknown key 'Jump'")
   message(FATAL_ERROR "a bad key script gave ${rc}: ${err}")
 endif()
+# Passed: nothing the runs made is left behind (a failure keeps it to look at).
+file(REMOVE_RECURSE ${WORK})

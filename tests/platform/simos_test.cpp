@@ -266,10 +266,11 @@ TEST(TerminalStart, RefusesWhatItCannotRunWithAOneLineReason) {
         {"root is a file", [](simos::Config& c) { c.root = "/etc/hostname"; }, "is not a folder"},
         {"screen too large", [](simos::Config& c) { c.cols = 21; }, "160 x 160"},
     };
+    sim::TempFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         simos::Config config;
-        config.root = ::testing::TempDir() + "qz-start";
+        config.root = folder.Path() + "/root";
         c.change(config);
         std::string error;
         EXPECT_FALSE(simos::Start(config, &error));

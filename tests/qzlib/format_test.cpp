@@ -4,7 +4,7 @@
 #include <string>
 
 #include "qzlibex.h"
-#include "simroot.h"
+#include "sim_terminal.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ TEST(Arithmetic, DivisionAndHelpers) {
     EXPECT_EQ(QZ_STRNLEN("ab", 4), 2u);
 }
 
-class ScreenFormat : public SimRoot {};
+class ScreenFormat : public SimTerminal {};
 
 // The screen formatter prints line by line from the cursor and leaves the
 // cursor behind the last line.

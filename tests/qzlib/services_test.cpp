@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qzlib.h"
+#include "sim_terminal.h"
 #include "simos.h"
 
 namespace {
@@ -98,13 +99,10 @@ void CheckForwarding(const char* name, R (*wrapper)(A...)) {
     CheckForwarding<G, I>(name, wrapper, std::index_sequence_for<A...>());
 }
 
-class Services : public ::testing::Test {
+class Services : public SimTerminal {
   protected:
     void SetUp() override {
-        std::string error;
-        simos::Config config;
-        config.root = ::testing::TempDir() + "qz-services";
-        ASSERT_TRUE(simos::Start(config, &error)) << error;
+        SimTerminal::SetUp();
         memset(stubs, 0, sizeof stubs);
 #define SVC(group, index, result, name, params, args) Install<group, index>(&name);
 #define SVCX SVC

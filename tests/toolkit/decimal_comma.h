@@ -10,7 +10,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <string>
+
+#include "harness.h"
 
 class DecimalCommaLocale {
   public:
@@ -18,26 +21,23 @@ class DecimalCommaLocale {
         const char* was = setlocale(LC_ALL, nullptr);
         saved_ = was ? was : "C";
         if (Try()) return;
-        char tmpl[] = "/tmp/qz_locale_XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        dir_ = tmpl;
-        std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir_ + "/de_DE.UTF-8' >/dev/null 2>&1";
+        folder_.reset(new sim::TempFolder("qz_locale_"));
+        std::string cmd =
+            "localedef -i de_DE -f UTF-8 '" + folder_->Path() + "/de_DE.UTF-8' >/dev/null 2>&1";
         if (system(cmd.c_str()) == 0) {
             const char* path = getenv("LOCPATH");
             if (path) oldLocPath_ = path, hadLocPath_ = true;
-            setenv("LOCPATH", dir_.c_str(), 1);
+            setenv("LOCPATH", folder_->Path().c_str(), 1);
             Try();
         }
     }
     ~DecimalCommaLocale() {
         setlocale(LC_ALL, saved_.c_str());
-        if (!dir_.empty()) {
+        if (folder_) {
             if (hadLocPath_)
                 setenv("LOCPATH", oldLocPath_.c_str(), 1);
             else
                 unsetenv("LOCPATH");
-            std::string cmd = "rm -rf '" + dir_ + "'";
-            (void)system(cmd.c_str());
         }
     }
     // True when the process now writes 0.5 as "0,5".
@@ -53,7 +53,8 @@ class DecimalCommaLocale {
     }
     DecimalCommaLocale(const DecimalCommaLocale&) = delete;
     DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
-    std::string saved_, dir_, oldLocPath_;
+    std::unique_ptr<sim::TempFolder> folder_;
+    std::string saved_, oldLocPath_;
     bool hadLocPath_ = false;
     bool active_ = false;
 };
