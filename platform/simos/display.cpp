@@ -362,29 +362,29 @@ bool ResetDisplay(const Config& config, std::string* error) {
 
 void RegisterDisplay() {
     // The routines behind the special wrappers take a request record.
-    Register(7, 0, (void*)&ClearScreenR);
-    Register(7, 1, (void*)&PrintfxyR);
-    Register(7, 2, (void*)&XorR);
-    Register(7, 3, (void*)&LineR);
-    Register(7, 4, (void*)&LineR);
-    Register(7, 5, (void*)&LineR);
-    Register(7, 6, (void*)&RectangleR);
-    Register(7, 7, (void*)&RectangleFillR);
-    Register(7, 8, (void*)&PointR);
-    Register(7, 17, (void*)&Printfxy12R);
-    Register(7, 20, (void*)&SaveScreenToBuffR);
-    Register(7, 21, (void*)&RestoreBuffToScreenR);
-    Register(7, 28, (void*)&SetFrontSizeR);
-    Impl<decltype(&_MessageBox)>(7, 9, &MessageBoxR);
-    Impl<decltype(&_SaveScreen)>(7, 15, &SaveScreenR);
-    Impl<decltype(&_RestoreScreen)>(7, 16, &RestoreScreenR);
-    Impl<decltype(&_SetInputMode)>(7, 22, &SetInputModeR);
-    Impl<decltype(&_DisInputMode)>(7, 23, &DisInputModeR);
-    Impl<decltype(&_toxy)>(7, 24, &ToxyR);
-    Impl<decltype(&_HideCur)>(7, 25, &HideCurR);
-    Impl<decltype(&_ShowCur)>(7, 26, &ShowCurR);
-    Impl<decltype(&_GetCursor)>(7, 27, &GetCursorR);
-    Impl<decltype(&_GetFronSize)>(7, 32, &GetFronSizeR);
+    Register(qzsvc::_ClearScreen, (void*)&ClearScreenR);
+    Register(qzsvc::_Printfxy, (void*)&PrintfxyR);
+    Register(qzsvc::_LCMXorDataXY, (void*)&XorR);
+    Register(qzsvc::_GUIHLine, (void*)&LineR);
+    Register(qzsvc::_GUIVLine, (void*)&LineR);
+    Register(qzsvc::_GUILine, (void*)&LineR);
+    Register(qzsvc::_GUIRectangle, (void*)&RectangleR);
+    Register(qzsvc::_GUIRectangleFill, (void*)&RectangleFillR);
+    Register(qzsvc::_GUIPoint, (void*)&PointR);
+    Register(qzsvc::_Printfxy12, (void*)&Printfxy12R);
+    Register(qzsvc::_SaveScreenToBuff, (void*)&SaveScreenToBuffR);
+    Register(qzsvc::_RestoreBuffToScreen, (void*)&RestoreBuffToScreenR);
+    Register(qzsvc::_SetFrontSize, (void*)&SetFrontSizeR);
+    Impl<qzsvc::_MessageBox>(&MessageBoxR);
+    Impl<qzsvc::_SaveScreen>(&SaveScreenR);
+    Impl<qzsvc::_RestoreScreen>(&RestoreScreenR);
+    Impl<qzsvc::_SetInputMode>(&SetInputModeR);
+    Impl<qzsvc::_DisInputMode>(&DisInputModeR);
+    Impl<qzsvc::_toxy>(&ToxyR);
+    Impl<qzsvc::_HideCur>(&HideCurR);
+    Impl<qzsvc::_ShowCur>(&ShowCurR);
+    Impl<qzsvc::_GetCursor>(&GetCursorR);
+    Impl<qzsvc::_GetFronSize>(&GetFronSizeR);
 }
 
 }  // namespace detail
