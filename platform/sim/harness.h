@@ -50,6 +50,12 @@ inline Options Geometry(int cols, int rows) {
     return o;
 }
 
+// What a screen should show, for Screen::Diff.
+struct Expected {
+    std::vector<std::string> text;     // GBK rows from 1; missing rows are blank
+    std::vector<std::string> inverse;  // '#' marks per row; missing rows have none
+};
+
 struct Screen {
     simos::TextScreen text;
     // Row `row` (1-based) as GBK text, trailing blanks removed.
@@ -58,6 +64,15 @@ struct Screen {
     std::string Inverse(int row) const;
     // The whole screen in UTF-8 for failure messages.
     std::string Render() const;
+    // True when some row holds `text`.
+    bool Shows(const std::string& text) const;
+
+    // The screen checks: "" when the screen shows what is expected, else one
+    // line per row that differs (the row's text and marks as shown).
+    // Diff compares the whole screen, text and inverse marks; DiffRows only
+    // the texts of `rows`, starting at row `first`.
+    std::string Diff(const Expected& want) const;
+    std::string DiffRows(int first, const std::vector<std::string>& rows) const;
 };
 
 struct Run {
@@ -65,6 +80,11 @@ struct Run {
     Screen final;                 // the screen when the function returned
     bool exhausted = false;       // the script ran out while keys were awaited
     int result = 0;               // what the function returned
+
+    // Index of the first screen that shows `text`, or -1.
+    int FirstShowing(const std::string& text) const;
+    // Every screen of the run, numbered, in UTF-8 for failure messages.
+    std::string Render() const;
 };
 
 class Harness {
