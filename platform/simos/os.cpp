@@ -1,5 +1,7 @@
 // Service lookup, clock, keys, strings and memory, devices the host does not
 // have, and the register file of the simulated terminal OS.
+#include <ctype.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -254,7 +256,18 @@ void* MemcpyR(void* a, const void* b, size_t n) { return memcpy(a, b, n); }
 void* MallocR(size_t n) { return malloc(n); }
 void FreeR(void* p) { free(p); }
 void* ReallocR(void* p, unsigned n) { return realloc(p, n); }
-unsigned StrtoulR(const char* s, char** end, int base) { return (unsigned)strtoul(s, end, base); }
+// The terminal's unsigned long is 32 bits: a number beyond them gives
+// 0xFFFFFFFF there (also negated), not what is left of a 64-bit value.
+unsigned StrtoulR(const char* s, char** end, int base) {
+    const char* p = s;
+    while (isspace((unsigned char)*p)) ++p;
+    const bool negative = *p == '-';
+    errno = 0;
+    unsigned long long v = strtoull(s, end, base);
+    unsigned long long magnitude = negative ? 0ULL - v : v;
+    if (errno == ERANGE || magnitude > 0xFFFFFFFFull) return 0xFFFFFFFFu;
+    return (unsigned)v;
+}
 char* StrtokR(char* s, const char* d) { return strtok(s, d); }
 
 // ---- RFID: the record of the password check reaches the OS; no reader ----

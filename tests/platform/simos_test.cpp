@@ -239,6 +239,24 @@ TEST_F(Terminal, AScriptThatRunsOutUnwindsWithEscape) {
     EXPECT_EQ(run.screens.size(), 2u);  // the wait for Down and the one the script ended on
 }
 
+// The OS's strtoul works in the terminal's 32-bit unsigned long.
+TEST_F(Terminal, StrtoulClampsToThirtyTwoBits) {
+    struct Case {
+        const char* text;
+        int base;
+        unsigned want;
+    } cases[] = {
+        {"4294967295", 10, 0xFFFFFFFFu},   {"4294967296", 10, 0xFFFFFFFFu},
+        {"123456789012", 10, 0xFFFFFFFFu}, {"1FFFFFFFF", 16, 0xFFFFFFFFu},
+        {"-1", 10, 0xFFFFFFFFu},           {"-4294967296", 10, 0xFFFFFFFFu},
+        {"-2", 10, 0xFFFFFFFEu},           {" 42x", 10, 42u},
+    };
+    for (const Case& c : cases) {
+        char* end = nullptr;
+        EXPECT_EQ(_strtoul(c.text, &end, c.base), c.want) << c.text;
+    }
+}
+
 TEST_F(Terminal, DeviceInformationAndLog) {
     EXPECT_STREQ(pda.GetSn(), "QZ2026000001");
     EXPECT_STREQ(pda.GetType(), "QZ-1000");
