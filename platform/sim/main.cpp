@@ -17,6 +17,7 @@
 
 #include "app.h"
 #include "armiobase.h"
+#include "gbktext.h"
 #include "keyscript.h"
 #include "qzkeys.h"
 #include "simos.h"
@@ -176,7 +177,7 @@ void Draw() {
         // Cell by cell, so that inverse cells show reversed.
         const std::string& gbk = t.text[row];
         for (int col = 0; col < t.cols;) {
-            int len = ((unsigned char)gbk[col] >= 0x81 && col + 1 < t.cols) ? 2 : 1;
+            int len = GbkIsLead((unsigned char)gbk[col]) && col + 1 < t.cols ? 2 : 1;
             bool inv = t.inverse[row][col] == '#';
             if (inv) attron(A_REVERSE);
             addstr(simos::GbkToUtf8(gbk.substr(col, len)).c_str());
