@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "gbktext.h"
 #include "qzlib.h"
 
 namespace {
@@ -43,16 +44,7 @@ void WriteHex4(char* p, unsigned v) {
 
 // Length of the longest prefix of text within the limit that ends on a
 // whole GBK character.
-size_t PlainLength(const char* text) {
-    size_t n = 0;
-    const unsigned char* p = (const unsigned char*)text;
-    while (p[n]) {
-        size_t step = (p[n] >= 0x81 && p[n + 1]) ? 2 : 1;
-        if (n + step > kCodecMaxPlain) break;
-        n += step;
-    }
-    return n;
-}
+size_t PlainLength(const char* text) { return (size_t)GbkFitLength(text, kCodecMaxPlain); }
 
 // Base64 body of n bytes, no padding; returns its length.
 size_t EncodeBody(const unsigned char* in, size_t n, char* out) {

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "numtext.h"
 #include "armiobase.h"
 #include "htmenu.h"
 #include "leveltime.h"
@@ -33,11 +34,11 @@ int logoshow() {
     pda.PrintAlign(2, "国标二等半分划", AlignCenter, 1);
     pda.PrintAlign(3, "版本2.01", AlignCenter, 1);
     char line[64];
-    snprintf(line, sizeof line, "机型:%s", pda.GetType());
+    qz_snprintf(line, sizeof line, "机型:%s", pda.GetType());
     pda.PrintAlign(pda.ScreenRows - 3, line, AlignCenter, 1);
-    snprintf(line, sizeof line, "序列号:%s", pda.GetSn());
+    qz_snprintf(line, sizeof line, "序列号:%s", pda.GetSn());
     pda.PrintAlign(pda.ScreenRows - 2, line, AlignCenter, 1);
-    snprintf(line, sizeof line, "日期:%s", sz_getformattime("%Y-%m-%d", strTime));
+    qz_snprintf(line, sizeof line, "日期:%s", sz_getformattime("%Y-%m-%d", strTime));
     pda.PrintAlign(pda.ScreenRows - 1, line, AlignCenter, 1);
     pda.PrintAlign(pda.ScreenRows, "按任意键继续", AlignCenter, 1);
     // The last pixel row and column are ScreenHeight - 1 and ScreenWidth - 1.

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "gbktext.h"
+
 namespace {
 
 inline bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -67,16 +69,5 @@ const char* htXml::GetValue(const char* name, const char* def) const {
 
 char* htXml::GetStringValue(char* dest, const char* name, const char* def, size_t size) const {
     if (!dest || size == 0) return dest;
-    const char* v = GetValue(name, def);
-    if (!v) v = "";
-    size_t n = 0;
-    const unsigned char* s = (const unsigned char*)v;
-    while (s[n]) {
-        size_t step = (s[n] >= 0x81 && s[n + 1]) ? 2 : 1;
-        if (n + step > size - 1) break;
-        n += step;
-    }
-    memmove(dest, v, n);
-    dest[n] = '\0';
-    return dest;
+    return CopyText(dest, GetValue(name, def), size > 0x7FFFFFFF ? 0x7FFFFFFF : (int)size);
 }

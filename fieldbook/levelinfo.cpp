@@ -3,7 +3,9 @@
 
 #include <stdlib.h>
 
+#include "numtext.h"
 #include "armiobase.h"
+#include "gbktext.h"
 #include "htform.h"
 #include <string.h>
 #include "timefmt.h"
@@ -39,12 +41,6 @@ const char* Choice(const char* text) { return text ? text : ""; }
 
 // The nine-item lists run on the left of the screen, all rows high.
 const char* RunList(htMenu& menu) { return Choice(menu.Run(1, 4, 0, pda.ScreenRows, 10, true)); }
-
-void CopyText(char* dst, int size, const char* src) {
-    int i = 0;
-    for (; src && src[i] && i < size - 1; ++i) dst[i] = src[i];
-    dst[i] = 0;
-}
 
 int IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -112,10 +108,11 @@ int clsLevelInfo::GetInfo() {
             ->BindVar(soil)
             ->BindMenu("选择土质", 5, "0柏油", "1水泥", "2实土", "3沙石", "4草地");
 
-    CopyText(time, sizeof time, sz_getformattime("%Y%m%d%H%M", strTime));
+    CopyText(time, sz_getformattime("%Y%m%d%H%M", strTime), sizeof time);
     int accepted = 1;
     if (form.count > 0)
-        accepted = form.Run("输入条件信息", 1, 1, pda.ScreenRows, pda.ScreenCols, false) ? 1 : 0;
+        accepted =
+            form.Run("输入条件信息", 1, 1, pda.ScreenRows, pda.ScreenCols, false) != htForm::Left;
     // The boxes die with the form: nothing may refer to them afterwards.
     yunliang = 0;
     taiyang = 0;
@@ -189,7 +186,7 @@ const char* CheckTaiYangFangXiang(const char* text) {
 
 const char* CheckWenDu(const char* text) {
     if (!text) return "输入温度不合标准";
-    double t = atof(text);
+    double t = qz_atof(text);
     if (t <= -40 || t >= 45) return "温度范围不适合观测";
     // Sign, two digits, point, one digit: nothing else is a temperature.
     if (strlen(text) != 5 || (text[0] != '+' && text[0] != '-') || !IsDigit(text[1]) ||

@@ -8,6 +8,7 @@
 #include "htmenu.h"
 #include "htxml.h"
 #include "msgbox.h"
+#include "numtext.h"
 #include <string.h>
 
 namespace {
@@ -95,9 +96,9 @@ void Store(LevelLimit& l, const LimitField& f, const char* value) {
     if (f.kind == kText)
         CopyText(TextOf(l, f), value, f.size);
     else if (f.kind == kWhole)
-        *NumberOf(l, f) = (double)atol(value);
+        *NumberOf(l, f) = (double)qz_atol(value);
     else
-        *NumberOf(l, f) = atof(value);
+        *NumberOf(l, f) = qz_atof(value);
 }
 
 // Appends formatted text at buf + *at (size bytes in all). False, with *at
@@ -107,7 +108,7 @@ bool Append(char* buf, int size, int* at, const char* format, ...)
 bool Append(char* buf, int size, int* at, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    int n = vsnprintf(buf + *at, (size_t)(size - *at), format, args);
+    int n = qz_vsnprintf(buf + *at, (size_t)(size - *at), format, args);
     va_end(args);
     if (n < 0 || n >= size - *at) return false;
     *at += n;
@@ -123,34 +124,6 @@ bool AppendValue(const LevelLimit& l, const LimitField& f, const char* unit, con
 }
 
 }  // namespace
-
-short GbkCharCode(const char* text) {
-    if (!text || !text[0]) return 0;
-    unsigned lo = (unsigned char)text[0];
-    unsigned hi = (unsigned char)text[1];
-    return (short)(lo | (hi << 8));
-}
-
-char* CopyText(char* dest, const char* src, int size) {
-    if (!dest || size <= 0) return dest;
-    if (!src) src = "";
-    int n = 0;
-    while (src[n]) {
-        int step = ((unsigned char)src[n] >= 0x81 && src[n + 1]) ? 2 : 1;
-        if (n + step > size - 1) break;
-        n += step;
-    }
-    memmove(dest, src, (size_t)n);
-    dest[n] = 0;
-    return dest;
-}
-
-int BeginsWith(const char* text, const char* ch) {
-    if (!text || !ch || !ch[0]) return 0;
-    if ((unsigned char)ch[0] >= 0x81 && ch[1])
-        return text[0] == ch[0] && text[0] && text[1] == ch[1];
-    return text[0] == ch[0];
-}
 
 LevelLimit::LevelLimit() { memset(this, 0, sizeof *this); }
 

@@ -7,6 +7,7 @@
 // are that character's code.
 #pragma once
 
+#include "gbktext.h"
 #include "utils.h"
 
 class LevelProject;
@@ -87,15 +88,3 @@ class LevelLimit {
 // file is missing, holds no record or cannot be opened (the last case says
 // "读取限差配置文件出错！").
 const char* GetLvlMenu();
-
-// The 16-bit code of a text's first GBK character: first byte in the low
-// half, second byte in the high half; 0 for an empty or null text.
-short GbkCharCode(const char* text);
-
-// Copies src (null counts as "") into dest of `size` bytes, cut at a whole
-// GBK character, and terminates it. Returns dest.
-char* CopyText(char* dest, const char* src, int size);
-
-// Non-zero when `text` begins with the first character of `ch` (its first
-// two bytes for a GBK character, its first byte otherwise).
-int BeginsWith(const char* text, const char* ch);

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "numtext.h"
 #include "armiobase.h"
 #include "htform.h"
 #include "htmenu.h"
@@ -19,7 +20,7 @@ const char kProjectFile[] = "Project.xml";
 const char kLastProjectFile[] = "lastprj.xml";
 
 int FormRun(htForm& form, const char* title) {
-    return form.Run(title, 1, 1, pda.ScreenRows, pda.ScreenCols, false) != 0;
+    return form.Run(title, 1, 1, pda.ScreenRows, pda.ScreenCols, false) != htForm::Left;
 }
 
 // Skips the first line of a file (its XML declaration).
@@ -113,8 +114,8 @@ int LevelProject::LoadFromFile(int* file) {
 int LevelProject::SaveToFile(int* file, short* key) {
     if (!file) return 0;
     char compact[kCompactSize];
-    snprintf(compact, sizeof compact, "%s %s %s %s %s %s", name, unit, levelName, lineMode,
-             observer, recorder);
+    qz_snprintf(compact, sizeof compact, "%s %s %s %s %s %s", name, unit, levelName, lineMode,
+                observer, recorder);
     if (!qz_fprintf(file,
                     "<项目 名称=\"%s\" 作业单位=\"%s\" 等级=\"%s\" 观测方式=\"%s\" 观测员=\"%s\" "
                     "记录员=\"%s\" 加密数据=\"%s\" >\n",
@@ -233,8 +234,8 @@ int LevelProject::Config() {
 
 void LevelProject::View() {
     char text[256];
-    snprintf(text, sizeof text,
-             "项目名称:%s\n测量单位:%s\n限差等级:%s\n模式:%s\n观测员:%s\n记录员:%s\n", name, unit,
-             levelName, lineMode, observer, recorder);
+    qz_snprintf(text, sizeof text,
+                "项目名称:%s\n测量单位:%s\n限差等级:%s\n模式:%s\n观测员:%s\n记录员:%s\n", name,
+                unit, levelName, lineMode, observer, recorder);
     MsgBox(text, MsgBoxInfo, "项目信息", 0, 0, 0, 0);
 }

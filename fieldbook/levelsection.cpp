@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "leveltime.h"
+#include "numtext.h"
 #include "msgbox.h"
 #include <string.h>
 #include "timefmt.h"
@@ -37,13 +38,14 @@ LevelSection::~LevelSection() { delete timeWindows; }
 
 void NotAvailable(const char* what) {
     char text[96];
-    snprintf(text, sizeof text, "%s功能在此版本中尚未提供", what);
+    qz_snprintf(text, sizeof text, "%s功能在此版本中尚未提供", what);
     MsgBox(text);
 }
 
 int LevelSection::ShowSectionMenu() {
     if (project && project->level == 0) {
-        if (MsgBox("必须进行项目设置，是否直接进入项目设置界面？", MsgBoxQuestion) != 13) return 0;
+        if (MsgBox("必须进行项目设置，是否直接进入项目设置界面？", MsgBoxQuestion) != KeyEnter)
+            return 0;
         project->name[0] = 0;
         if (!project->Config()) return 0;
     }

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "numtext.h"
 #include "armiobase.h"
 #include "htform.h"
 #include "htxml.h"
@@ -23,7 +24,7 @@ char lineBuf[kLineSize];
 const double kDefaultPrecision = 0.01;
 
 int FormRun(htForm& form, const char* title) {
-    return form.Run(title, 1, 1, pda.ScreenRows, pda.ScreenCols, false) != 0;
+    return form.Run(title, 1, 1, pda.ScreenRows, pda.ScreenCols, false) != htForm::Left;
 }
 
 }  // namespace
@@ -39,16 +40,16 @@ int LevelStaff::LoadFromFile(int* file) {
     if (strcmp(x.TagName(), "标尺") != 0) return 0;
     x.GetStringValue(staff1No, "标尺1编号", "");
     x.GetStringValue(staff2No, "标尺2编号", "");
-    staff1Const = atol(x.GetValue("标尺1常数", "0"));
-    staff2Const = atol(x.GetValue("标尺2常数", "0"));
-    division = atof(x.GetValue("最小分划", "1"));
+    staff1Const = qz_atol(x.GetValue("标尺1常数", "0"));
+    staff2Const = qz_atol(x.GetValue("标尺2常数", "0"));
+    division = qz_atof(x.GetValue("最小分划", "1"));
     return 1;
 }
 
 int LevelStaff::SaveToFile(int* file, short* key) {
     if (!file) return 0;
-    snprintf(lineBuf, sizeof lineBuf, "%s %s %ld %ld %lg", staff1No, staff2No, staff1Const,
-             staff2Const, division);
+    qz_snprintf(lineBuf, sizeof lineBuf, "%s %s %ld %ld %lg", staff1No, staff2No, staff1Const,
+                staff2Const, division);
     return qz_fprintf(file,
                       "<标尺 标尺1编号=\"%s\" 标尺2编号=\"%s\" 标尺1常数=\"%ld\" 标尺2常数=\"%ld\" "
                       "最小分划=\"%lg\" 加密数据=\"%s\" />\n",
@@ -57,9 +58,9 @@ int LevelStaff::SaveToFile(int* file, short* key) {
 }
 
 void LevelStaff::View() {
-    snprintf(lineBuf, sizeof lineBuf,
-             "标尺分划:%lgmm\n标尺1编号:%s\n标尺1常数:%ld\n标尺2编号:%s\n标尺2常数:%ld\n", division,
-             staff1No, staff1Const, staff2No, staff2Const);
+    qz_snprintf(lineBuf, sizeof lineBuf,
+                "标尺分划:%lgmm\n标尺1编号:%s\n标尺1常数:%ld\n标尺2编号:%s\n标尺2常数:%ld\n",
+                division, staff1No, staff1Const, staff2No, staff2Const);
     MsgBox(lineBuf, MsgBoxInfo, "标尺信息", 0, 0, 0, 0);
 }
 
@@ -67,8 +68,8 @@ int LevelStaff::Config(LevelProject& project) {
     int manual = project.instrument.readTypeCode == GbkCharCode("输");
     division = manual ? 0.5 : 1.0;
     char const1[24], const2[24];
-    snprintf(const1, sizeof const1, "%ld", staff1Const);
-    snprintf(const2, sizeof const2, "%ld", staff2Const);
+    qz_snprintf(const1, sizeof const1, "%ld", staff1Const);
+    qz_snprintf(const2, sizeof const2, "%ld", staff2Const);
     htForm form;
     form.AddFull(6, staff1No, "标尺1编号", CheckRecordText, 0, TextBoxNumber)->BindVar(staff1No);
     if (manual)
@@ -97,8 +98,8 @@ int LevelInstrument::LoadFromFile(int* file) {
     x.GetStringValue(type, "类型", "");
     x.GetStringValue(number, "编号", "");
     x.GetStringValue(check2C, "检查2C", "");
-    addConst = atof(x.GetValue("加常数", "0"));
-    precision = atof(x.GetValue("读数精度", "0.01"));
+    addConst = qz_atof(x.GetValue("加常数", "0"));
+    precision = qz_atof(x.GetValue("读数精度", "0.01"));
     // 1/precision scales every reading: a zero, negative or endless value
     // would make them all infinite or wrong, so it takes the default.
     if (!(precision > 0 && precision < 1e6)) precision = kDefaultPrecision;
@@ -111,8 +112,8 @@ int LevelInstrument::LoadFromFile(int* file) {
 
 int LevelInstrument::SaveToFile(int* file, short* key) {
     if (!file) return 0;
-    snprintf(lineBuf, sizeof lineBuf, "%s %s %s %lg %lg %s", type, number, check2C, addConst,
-             precision, readType);
+    qz_snprintf(lineBuf, sizeof lineBuf, "%s %s %s %lg %lg %s", type, number, check2C, addConst,
+                precision, readType);
     return qz_fprintf(
         file,
         "<仪器 类型=\"%s\" 编号=\"%s\" 检查2C=\"%s\" 加常数=\"%lg\" 读数精度=\"%lgmm\" "
@@ -121,9 +122,9 @@ int LevelInstrument::SaveToFile(int* file, short* key) {
 }
 
 void LevelInstrument::View() {
-    snprintf(lineBuf, sizeof lineBuf,
-             "读数类型:%s\n类型:%s\n编号:%s\n读数精度:%lgmm\n检查2C:%s\n视距加常数:%lgm\n",
-             readType, type, number, precision, check2C, addConst);
+    qz_snprintf(lineBuf, sizeof lineBuf,
+                "读数类型:%s\n类型:%s\n编号:%s\n读数精度:%lgmm\n检查2C:%s\n视距加常数:%lgm\n",
+                readType, type, number, precision, check2C, addConst);
     MsgBox(lineBuf, MsgBoxInfo, "仪器信息", 0, 0, 0, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "numtext.h"
 #include "armiobase.h"
 #include "htform.h"
 #include "msgbox.h"
@@ -42,7 +43,7 @@ const char* CheckLatitude(const char* text) {
     if (!text) return checkAngle(text);
     const char* unsignedText = SkipSign(text);
     if (const char* message = checkAngle(unsignedText)) return message;
-    if (TransAngle(atof(unsignedText)) > 90.0) return "纬度不能大于90";
+    if (TransAngle(qz_atof(unsignedText)) > 90.0) return "纬度不能大于90";
     return 0;
 }
 
@@ -54,9 +55,9 @@ const char* CheckLongitude(const char* text) {
 // "hh:mm-hh:mm", or "无" for an empty window.
 void FormatWindow(char* buf, int size, int start, int end) {
     if (start < end)
-        snprintf(buf, size, "%02d:%02d-%02d:%02d", start / 60, start % 60, end / 60, end % 60);
+        qz_snprintf(buf, size, "%02d:%02d-%02d:%02d", start / 60, start % 60, end / 60, end % 60);
     else
-        snprintf(buf, size, "无");
+        qz_snprintf(buf, size, "无");
 }
 
 }  // namespace
@@ -64,7 +65,7 @@ void FormatWindow(char* buf, int size, int start, int end) {
 double TransAngle(double x) {
     if (!(fabs(x) < 1e9)) return x;
     char text[32];
-    snprintf(text, sizeof text, "%09.5f", fabs(x));
+    qz_snprintf(text, sizeof text, "%09.5f", fabs(x));
     int degrees = 0, minutes = 0, tenths = 0;
     qz_sscanf(text, "%d.%02d%d", &degrees, &minutes, &tenths);
     double value = degrees + minutes / 60.0 + tenths / 36000.0;
@@ -162,8 +163,8 @@ void LevelTime::ShowTime(const char* title) {
     char morning[32], afternoon[32], text[192];
     FormatWindow(morning, sizeof morning, amStart, amEnd);
     FormatWindow(afternoon, sizeof afternoon, pmStart, pmEnd);
-    snprintf(text, sizeof text, "%d年%d月%d日\n上午观测时间\n%s\n下午观测时间\n%s%s", year, month,
-             day, morning, afternoon, IsPolarNight() ? "\n极夜,太阳不升起" : "");
+    qz_snprintf(text, sizeof text, "%d年%d月%d日\n上午观测时间\n%s\n下午观测时间\n%s%s", year,
+                month, day, morning, afternoon, IsPolarNight() ? "\n极夜,太阳不升起" : "");
     MsgBox(text, MsgBoxInfo, title, 0, 0, 0, 0);
 }
 
@@ -171,9 +172,9 @@ int LevelTime::QueryTime() {
     double lat = 0, lon = 0;
     int y = year, m = month, d = day;
     char yearText[12], monthText[12], dayText[12];
-    snprintf(yearText, sizeof yearText, "%d", year);
-    snprintf(monthText, sizeof monthText, "%d", month);
-    snprintf(dayText, sizeof dayText, "%d", day);
+    qz_snprintf(yearText, sizeof yearText, "%d", year);
+    qz_snprintf(monthText, sizeof monthText, "%d", month);
+    qz_snprintf(dayText, sizeof dayText, "%d", day);
 
     htForm form;
     form.AddFull(8, "", "纬度", CheckLatitude, 0, TextBoxNumber)->BindVar(lat);
@@ -181,7 +182,8 @@ int LevelTime::QueryTime() {
     form.AddFull(4, yearText, "  年", checkyear, 0, TextBoxNumber)->BindVar(y);
     form.AddFull(4, monthText, "  月", checkmonth, 0, TextBoxNumber)->BindVar(m);
     form.AddFull(4, dayText, "  日", checkday, 0, TextBoxNumber)->BindVar(d);
-    if (!form.Run("观测时间查询", 1, 1, pda.ScreenRows, pda.ScreenCols, false)) return 0;
+    if (form.Run("观测时间查询", 1, 1, pda.ScreenRows, pda.ScreenCols, false) == htForm::Left)
+        return 0;
 
     InitTime(lat, lon, y, m, d);
     ShowTime("观测时间范围");
@@ -189,18 +191,18 @@ int LevelTime::QueryTime() {
 }
 
 const char* checkyear(const char* text) {
-    if (!text || atoi(text) < 1900) return "输入年份不合要求";
+    if (!text || qz_atoi(text) < 1900) return "输入年份不合要求";
     return 0;
 }
 
 const char* checkmonth(const char* text) {
-    int m = text ? atoi(text) : 0;
+    int m = text ? qz_atoi(text) : 0;
     if (m < 1 || m > 12) return "输入月份不合要求";
     return 0;
 }
 
 const char* checkday(const char* text) {
-    int d = text ? atoi(text) : 0;
+    int d = text ? qz_atoi(text) : 0;
     if (d < 1 || d > 31) return "输入日期不合要求";
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "numtext.h"
 #include "armiobase.h"
 #include "htmenu.h"
 #include "levellimit.h"
@@ -26,7 +27,7 @@ int IsRecordFile(const char* name) {
 
 void ShowFile(const char* fileName) {
     char path[kPathSize];
-    snprintf(path, sizeof path, "%s\\%s", kDataFolder, fileName);
+    qz_snprintf(path, sizeof path, "%s\\%s", kDataFolder, fileName);
     int* file = OpenFile(path, "r", 0);
     if (!file) {
         MsgBox("打开测段文件失败！");
@@ -35,7 +36,7 @@ void ShowFile(const char* fileName) {
     static char part[kPartSize];
     int n;
     while ((n = ReadTextPart(file, part, sizeof part)) > 0)
-        if (MsgBox(part, MsgBoxInfo, fileName, 0, 0, 0, 0) == 27) break;
+        if (MsgBox(part, MsgBoxInfo, fileName, 0, 0, 0, 0) == KeyEsc) break;
     qz_fclose(file);
 }
 
@@ -50,7 +51,7 @@ int ReadTextPart(int* file, char* buf, int size) {
         buf[n++] = (char)c;
         if (c == '\n') {
             if (n > size / 2) break;  // enough text, and a whole line
-        } else if (c >= 0x81) {
+        } else if (GbkIsLead((unsigned char)c)) {
             // A two-byte character stays whole.
             int c2 = fgetc(file);
             if (c2 < 0) break;

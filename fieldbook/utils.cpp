@@ -7,7 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "numtext.h"
 #include "codec.h"
+#include "gbktext.h"
 
 char SystemBuf[kSystemBufSize];
 
@@ -75,7 +77,7 @@ char* FormatString(const char* format, ...) {
     static char text[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    qz_vsnprintf(text, sizeof text, format, args);
     va_end(args);
     return text;
 }
@@ -83,7 +85,7 @@ char* FormatString(const char* format, ...) {
 char* FormatStringToBuff(char* buf, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    vsprintf(buf, format, args);
+    qz_vsprintf(buf, format, args);
     va_end(args);
     return buf;
 }
@@ -93,7 +95,7 @@ int GbkContains(const char* text, const char* part) {
     size_t n = strlen(part);
     for (const unsigned char* p = (const unsigned char*)text; *p;) {
         if (strncmp((const char*)p, part, n) == 0) return 1;
-        p += (*p >= 0x81 && p[1]) ? 2 : 1;
+        p += GbkCharBytes((const char*)p);
     }
     return n == 0;
 }
@@ -107,13 +109,13 @@ double JiouCut(double value, int digits) {
     if (digits > 15) digits = 15;
     // 15 significant digits: "d.dddddddddddddde+XX".
     char text[40];
-    snprintf(text, sizeof text, "%.14e", fabs(value));
+    qz_snprintf(text, sizeof text, "%.14e", fabs(value));
     char mant[16];
     int m = 0;
     for (const char* p = text; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9') mant[m++] = *p;
     if (m != 15) return value;
-    int exponent = atoi(strchr(text, 'e') + 1);
+    int exponent = qz_atoi(strchr(text, 'e') + 1);
     // mant[k] stands for 10^(exponent - k); keep those down to 10^-digits.
     int keep = exponent + digits + 1;
     if (keep >= 15) return value;

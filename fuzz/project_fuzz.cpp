@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <filesystem>
 #include <string>
 
 #include "levelproject.h"
@@ -45,10 +46,17 @@ void CheckProject(const LevelProject& p) {
 
 std::string root;
 
+// libFuzzer ends the run with exit(): the flash root goes with it.
+void RemoveRoot() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+}
+
 void Start() {
-    char tmpl[] = "/tmp/qz_fuzz_project_XXXXXX";
-    if (!mkdtemp(tmpl)) abort();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qz_fuzz_project_XXXXXX").string();
+    if (!mkdtemp(&tmpl[0])) abort();
     root = tmpl;
+    atexit(RemoveRoot);
     simos::Config config;
     config.root = root;
     config.clock_frozen = true;

@@ -255,6 +255,10 @@ int Format(Run& run, const char* fmt, va_list args) {
         } else if (qualifier == 'h') {
             int v = va_arg(args, int);
             num = (flags & QZ_SIGN) ? (uint32)(int32)(int16)v : (uint32)(uint16)v;
+        } else if (qualifier == 'l') {
+            // A long is 32 bits on the terminal; a wider host long is taken
+            // whole and cut to the terminal's width.
+            num = (uint32)va_arg(args, long);
         } else {
             num = va_arg(args, unsigned);
         }

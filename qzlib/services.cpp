@@ -7,11 +7,11 @@
 
 uint8 frontsize = 16;
 
-#define SVC(group, index, result, name, params, args)             \
-    result name params {                                          \
-        typedef result(*routine_t) params;                        \
-        routine_t name##Swi = (routine_t)qz_lookup<group>(index); \
-        return name##Swi args;                                    \
+#define SVC(group, index, result, name, params, args)               \
+    result name params {                                            \
+        typedef result(*routine_t) params;                          \
+        routine_t name##Swi = (routine_t)qz_service<qzsvc::name>(); \
+        return name##Swi args;                                      \
     }
 #define SVCX(group, index, result, name, params, args)
 #include "services.def"
@@ -27,24 +27,26 @@ typedef void (*gui_routine_t)(_GuiStrStru*);
 
 // A drawing request: coordinates and colour in a record on the stack, any
 // non-zero colour passed as 3 (ink).
-void GuiDraw(unsigned index, int x, int y, int x1, int y1, uint8 color) {
+template <qzsvc::Id id>
+void GuiDraw(int x, int y, int x1, int y1, uint8 color) {
     _GuiStrStru stru;
     stru.x = x;
     stru.y = y;
     stru.x1 = x1;
     stru.y1 = y1;
     stru.color = color ? 3 : 0;
-    gui_routine_t routine = (gui_routine_t)qz_lookup<7>(index);
+    gui_routine_t routine = (gui_routine_t)qz_service<id>();
     routine(&stru);
 }
 
-void PrintText(unsigned index, int x, int y, char* str1, int color) {
+template <qzsvc::Id id>
+void PrintText(int x, int y, char* str1, int color) {
     _GuiStrStru stru;  // the other fields are not read by the OS
     stru.x = x;
     stru.y = y;
     stru.color = (uint8)color;
     stru.str = str1;
-    gui_routine_t routine = (gui_routine_t)qz_lookup<7>(index);
+    gui_routine_t routine = (gui_routine_t)qz_service<id>();
     routine(&stru);
 }
 
@@ -61,17 +63,21 @@ void _DisableArmIrqInt() {
 int8 _Fopen(char* filename, char* mode) {
     if (mode[0] == '\0') {
         typedef int (*access_t)(const char*, int);
-        access_t _FopenSwi = (access_t)qz_lookup<5>(8);
+        access_t _FopenSwi = (access_t)qz_service<qzsvc::_Access>();
         return (int8)_FopenSwi(filename, 0);
     }
     typedef int (*open_t)(char*, char*);
-    open_t _FopenSwi = (open_t)qz_lookup<5>(0);
+    open_t _FopenSwi = (open_t)qz_service<qzsvc::_Fopen>();
     return (int8)_FopenSwi(filename, mode);
 }
 
-void _Printfxy(int x, int y, char* str1, int color) { PrintText(1, x, y, str1, color); }
+void _Printfxy(int x, int y, char* str1, int color) {
+    PrintText<qzsvc::_Printfxy>(x, y, str1, color);
+}
 
-void _Printfxy12(int x, int y, char* str1, int color) { PrintText(17, x, y, str1, color); }
+void _Printfxy12(int x, int y, char* str1, int color) {
+    PrintText<qzsvc::_Printfxy12>(x, y, str1, color);
+}
 
 void _LCMXorDataXY(uint8 x, uint8 y, uint8 x1, uint8 y1) {
     _GuiStrStru stru;
@@ -79,27 +85,31 @@ void _LCMXorDataXY(uint8 x, uint8 y, uint8 x1, uint8 y1) {
     stru.y = y;
     stru.x1 = x1;
     stru.y1 = y1;
-    gui_routine_t _LCMXorDataXYSwi = (gui_routine_t)qz_lookup<7>(2);
+    gui_routine_t _LCMXorDataXYSwi = (gui_routine_t)qz_service<qzsvc::_LCMXorDataXY>();
     _LCMXorDataXYSwi(&stru);
 }
 
-void _GUIHLine(uint8 x0, uint8 y0, uint8 x1, uint8 color) { GuiDraw(3, x0, y0, x1, y0, color); }
+void _GUIHLine(uint8 x0, uint8 y0, uint8 x1, uint8 color) {
+    GuiDraw<qzsvc::_GUIHLine>(x0, y0, x1, y0, color);
+}
 
-void _GUIVLine(uint8 x0, uint8 y0, uint8 y1, uint8 color) { GuiDraw(4, x0, y0, x0, y1, color); }
+void _GUIVLine(uint8 x0, uint8 y0, uint8 y1, uint8 color) {
+    GuiDraw<qzsvc::_GUIVLine>(x0, y0, x0, y1, color);
+}
 
 void _GUILine(uint32 x0, uint32 y0, uint32 x1, uint32 y1, uint8 color) {
-    GuiDraw(5, x0, y0, x1, y1, color);
+    GuiDraw<qzsvc::_GUILine>(x0, y0, x1, y1, color);
 }
 
 void _GUIRectangle(uint32 x0, uint32 y0, uint32 x1, uint32 y1, uint8 color) {
-    GuiDraw(6, x0, y0, x1, y1, color);
+    GuiDraw<qzsvc::_GUIRectangle>(x0, y0, x1, y1, color);
 }
 
 void _GUIRectangleFill(uint32 x, uint32 y, uint32 x1, uint32 y1, uint8 color) {
-    GuiDraw(7, x, y, x1, y1, color);
+    GuiDraw<qzsvc::_GUIRectangleFill>(x, y, x1, y1, color);
 }
 
-void _GUIPoint(uint8 x, uint8 y, uint8 color) { GuiDraw(8, x, y, x, y, color); }
+void _GUIPoint(uint8 x, uint8 y, uint8 color) { GuiDraw<qzsvc::_GUIPoint>(x, y, x, y, color); }
 
 uint8 _MessageBoxEx(char* lpCaption, char* str1, uint8 itype) {
     _GuiStrStru stru;
@@ -111,7 +121,7 @@ uint8 _MessageBoxEx(char* lpCaption, char* str1, uint8 itype) {
 
 void _ClearScreen() {
     typedef void (*routine_t)();
-    routine_t _ClearScreenSwi = (routine_t)qz_lookup<7>(0);
+    routine_t _ClearScreenSwi = (routine_t)qz_service<qzsvc::_ClearScreen>();
     _DisableArmIrqInt();
     _ClearScreenSwi();
     _EnableArmIrqInt();
@@ -119,7 +129,7 @@ void _ClearScreen() {
 
 void _SaveScreenToBuff(uint8* buff) {
     typedef void (*routine_t)(uint8*);
-    routine_t _SaveScreenToBuffSwi = (routine_t)qz_lookup<7>(20);
+    routine_t _SaveScreenToBuffSwi = (routine_t)qz_service<qzsvc::_SaveScreenToBuff>();
     _DisableArmIrqInt();
     _SaveScreenToBuffSwi(buff);
     _EnableArmIrqInt();
@@ -127,7 +137,7 @@ void _SaveScreenToBuff(uint8* buff) {
 
 void _RestoreBuffToScreen(uint8* buff) {
     typedef void (*routine_t)(uint8*);
-    routine_t _RestoreBuffToScreenSwi = (routine_t)qz_lookup<7>(21);
+    routine_t _RestoreBuffToScreenSwi = (routine_t)qz_service<qzsvc::_RestoreBuffToScreen>();
     _DisableArmIrqInt();
     _RestoreBuffToScreenSwi(buff);
     _EnableArmIrqInt();
@@ -135,7 +145,7 @@ void _RestoreBuffToScreen(uint8* buff) {
 
 void _SetFrontSize(uint8 size) {
     typedef void (*routine_t)(uint8);
-    routine_t _SetFrontSizeSwi = (routine_t)qz_lookup<7>(28);
+    routine_t _SetFrontSizeSwi = (routine_t)qz_service<qzsvc::_SetFrontSize>();
     _SetFrontSizeSwi(size);
     frontsize = size;
 }
@@ -147,7 +157,7 @@ uint16 _RfidCheckPwd(uint8* pwd, uint8* cardid, uint8 address, uint8 type) {
     for (int i = 0; i < 6; ++i) record[2 + i] = pwd[i];
     for (int i = 0; i < 4; ++i) record[8 + i] = cardid[i];
     typedef uint16 (*routine_t)(uint8*);
-    routine_t _RfidCheckPwdSwi = (routine_t)qz_lookup<11>(4);
+    routine_t _RfidCheckPwdSwi = (routine_t)qz_service<qzsvc::_RfidCheckPwd>();
     return _RfidCheckPwdSwi(record);
 }
 

@@ -57,3 +57,11 @@ static inline void* qz_lookup(unsigned index) {
 }
 
 #endif
+
+#include "svcid.h"
+
+// The routine behind a service, looked up by its name in services.def.
+template <qzsvc::Id id>
+static inline void* qz_service() {
+    return qz_lookup<qzsvc::Group(id)>(qzsvc::Index(id));
+}

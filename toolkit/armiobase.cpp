@@ -1,20 +1,12 @@
 #include "armiobase.h"
 
+#include <string.h>
+
 #include "qzkeys.h"
 
 ArmIoBase pda;
 
 namespace {
-
-// Bounded copy that always terminates.
-void CopyText(char* dst, int size, const char* src, int length) {
-    int n = 0;
-    while (n < size - 1 && n < length && src[n]) {
-        dst[n] = src[n];
-        ++n;
-    }
-    dst[n] = '\0';
-}
 
 int Length(const char* text) {
     int n = 0;
@@ -65,8 +57,13 @@ void ArmIoBase::MoveTo(int col, int row) {
 
 void ArmIoBase::PrintStr(int colour, int length, const char* text) {
     if (!text || length <= 0) return;
+    // Exactly the bytes asked for (the caller decides where a line ends),
+    // at most one line buffer.
     char line[256];
-    CopyText(line, sizeof line, text, length);
+    int n = 0;
+    while (n < length && n < (int)sizeof line - 1 && text[n]) ++n;
+    memcpy(line, text, (size_t)n);
+    line[n] = '\0';
     Print(curCol, curRow, line, colour);
 }
 
@@ -141,29 +138,29 @@ int ArmIoBase::GetChar() {
         if ((raw >= '0' && raw <= '9') || raw == '.' || raw == '-') return (int)raw;
         switch (raw) {
             case KEY_RAW_ENTER:
-                return 13;
+                return KeyEnter;
             case KEY_RAW_CANCEL:
-                return 27;
+                return KeyEsc;
             case KEY_RAW_LEFT:
             case KEY_RAW_PGUP:
-                return 16;
+                return KeyPrev;
             case KEY_RAW_RIGHT:
             case KEY_RAW_PGDN:
-                return 17;
+                return KeyNext;
             case KEY_RAW_UP:
-                return 18;
+                return KeyUp;
             case KEY_RAW_DOWN:
-                return 19;
+                return KeyDown;
             case KEY_RAW_BACK:
-                return 8;
+                return KeyBack;
             case KEY_RAW_DEL:
-                return 20;
+                return KeyDelete;
             case KEY_RAW_TAB:
-                return 21;
+                return KeyToForm;
             case KEY_RAW_FUNC:
-                return 22;
+                return KeyFunction;
             case KEY_RAW_SPACE:
-                return 32;
+                return KeySpace;
             default:
                 break;  // not a key the toolkit knows: wait for the next
         }

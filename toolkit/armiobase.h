@@ -11,6 +11,25 @@ enum EnumAlignMode { AlignLeft = 0, AlignRight = 1, AlignCenter = 2 };
 
 enum ImeMode { ImeNumber = 0, ImeLower = 1, ImeUpper = 2, ImePinyin = 3 };
 
+// The codes GetChar returns besides printable ASCII (0x21..0x7E: characters,
+// '1'..'9' pick a menu item on its page). Widgets that answer with a key
+// (Enter accepts, Esc cancels) return these codes too.
+enum KeyCode {
+    KeyBack = 8,        // delete the last character
+    KeyEnter = 13,      // accept
+    KeyPrev = 16,       // previous page, or step to the previous value
+    KeyNext = 17,       // next page, or step to the next value
+    KeyUp = 18,         // previous line or box
+    KeyDown = 19,       // next line or box
+    KeyDelete = 20,     // delete the last character
+    KeyToForm = 21,     // hands control back to a form
+    KeyFunction = 22,   // the function key
+    KeyEsc = 27,        // cancel
+    KeySpace = 32,      // opens a text box's menu
+    KeyPageNext = '+',  // next page of a menu
+    KeyPagePrev = '-',  // previous page of a menu
+};
+
 class ArmIoBase {
   public:
     uint8 ScreenRows, ScreenCols;  // text lines and columns
@@ -42,9 +61,7 @@ class ArmIoBase {
     void ClrScr();
     void Refresh();
 
-    // Waits for a key and returns its code: printable ASCII, 8 and 20
-    // (delete), 13 (Enter), 27 (Esc), 16/17 (previous/next), 18/19 (up/down),
-    // 21 (back to the form), 22 (function), 32 (space).
+    // Waits for a key and returns its code: printable ASCII or a KeyCode.
     int GetChar();
     void ClearKey();
     void ShowCur(bool on);

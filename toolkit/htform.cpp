@@ -59,7 +59,7 @@ int htForm::Run(const char* text, int row, int atCol, int nRows, int nWidth, boo
     rows = (uint8)nRows;
     width = (uint8)nWidth;
     if (text) title = text;
-    if (count == 0) return -1;
+    if (count == 0) return NoBoxes;
 
     int right = col + width - 1;
     frame.SetRect(col, row, col, right, rows);
@@ -77,14 +77,14 @@ int htForm::Run(const char* text, int row, int atCol, int nRows, int nWidth, boo
     int page = 1;
     while (page <= pages) {
         int r = ShowPage(page);
-        if (r == -2) {
+        if (r == PageLeave) {
             if (saveScreen) frame.LoadScreen();
-            return 0;
+            return Left;
         }
-        if (r == -1) {
+        if (r == PageClear) {
             ClearValue();
             page = 1;
-        } else if (r == 45) {
+        } else if (r == PageBack) {
             if (page > 1) --page;
         } else {
             ++page;
@@ -92,7 +92,7 @@ int htForm::Run(const char* text, int row, int atCol, int nRows, int nWidth, boo
     }
     BindValue();
     if (saveScreen) frame.LoadScreen();
-    return 13;
+    return Done;
 }
 
 void htForm::CalPos() {
@@ -151,32 +151,33 @@ int htForm::ShowPage(int page) {
         Redraw(i - 1, page);
         Redraw(i + 1, page);
         Redraw(i, page);
-        if (r == 22) {
+        if (r == KeyFunction) {
             r = ShowMenu((TextBoxType)box->type);
-            setIme = r != -5;
+            setIme = r != MenuInputMode;
         }
         bool next = false;
         switch (r) {
-            case 18: {
+            case KeyUp: {
                 int j = i - 1;
                 while (j >= 0 && boxes[j]->type == TextBoxLabel) --j;
                 if (j >= 0) {
-                    if (boxes[j]->page < page && page != 1) return 45;
+                    if (boxes[j]->page < page && page != 1) return PageBack;
                     i = j;
                 }
                 break;
             }
-            case 19:
+            case KeyDown:
                 if (!box->Check()) next = true;
                 break;
-            case 13:
+            case KeyEnter:
                 next = true;
                 break;
-            case -1:
-                if (MsgBox("是否重新输入所有信息？", MsgBoxOkCancel) == 13) return -1;
+            case MenuClear:  // or ClearAll from the box
+                if (MsgBox("是否重新输入所有信息？", MsgBoxOkCancel) == KeyEnter) return PageClear;
                 break;
-            case -2:
-                if (MsgBox("是否退出信息输入返回菜单？", MsgBoxOkCancel) == 13) return -2;
+            case MenuLeave:  // or LeaveForm from the box
+                if (MsgBox("是否退出信息输入返回菜单？", MsgBoxOkCancel) == KeyEnter)
+                    return PageLeave;
                 break;
             default:
                 break;  // the same box again: Esc does not leave a form
@@ -186,7 +187,7 @@ int htForm::ShowPage(int page) {
             while (i < count && boxes[i]->page != page) ++i;
         }
     }
-    return 1;
+    return PageDone;
 }
 
 int htForm::ShowMenu(TextBoxType type) {
@@ -198,17 +199,17 @@ int htForm::ShowMenu(TextBoxType type) {
     int choice = GetLastMenuKey();
     switch (choice) {
         case 0:
-            return -4;
+            return MenuGoOn;
         case 1:
-            return -1;
+            return MenuClear;
         case 2:
             MsgBox("输入-2返回菜单,-1清空输入信息,功能键显示菜单");
-            return -4;
+            return MenuGoOn;
         case 3:
-            return -2;
+            return MenuLeave;
         default:
             pda.SetImeMode((uint8)(choice - 4));
-            return -5;
+            return MenuInputMode;
     }
 }
 

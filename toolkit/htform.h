@@ -29,22 +29,36 @@ class htForm {
     int BindValue();
     int ClearValue();
 
+    // Results of Run, ShowPage and ShowMenu (their numbers are kept: Done is
+    // Enter's code, ClearAll and Leave are what a box answers to "-1"/"-2").
+    enum RunResult { Done = KeyEnter, Left = 0, NoBoxes = -1 };
+    enum PageResult {
+        PageDone = 1,
+        PageBack = KeyPagePrev,  // back to the previous page
+        PageClear = htTextBox::ClearAll,
+        PageLeave = htTextBox::LeaveForm,
+    };
+    enum MenuResult {
+        MenuGoOn = -4,
+        MenuClear = htTextBox::ClearAll,
+        MenuLeave = htTextBox::LeaveForm,
+        MenuInputMode = -5,  // an input mode was chosen
+    };
+
     // Runs the form at (row, col), `rows` lines (also the last screen row the
     // boxes may use) and `width` columns; rows and width 0 take the rest of
-    // the screen. A non-null title replaces the form's title. Returns 13 when
-    // all pages were completed (values bound), 0 when the user left, -1 when
-    // the form has no boxes.
+    // the screen. A non-null title replaces the form's title. Returns Done
+    // when all pages were completed (values bound), Left when the user left,
+    // NoBoxes when the form has no boxes.
     int Run(const char* title, int row = 1, int col = 1, int rows = 0, int width = 0,
             bool saveScreen = true);
 
-    // Steps of Run. ShowPage returns 1 (page done), 45 (back to the previous
-    // page), -1 (clear all and start again), -2 (leave).
+    // Steps of Run. ShowPage returns a PageResult.
     int ShowPage(int page);
     void DrawPage(int page);
     void DrawForm();
     void CalPos();
-    // The function menu; returns -4 (go on), -1 (clear), -2 (leave), -5 (an
-    // input mode was chosen).
+    // The function menu; returns a MenuResult.
     int ShowMenu(TextBoxType type);
     // Index of the first box of the page that is not a label and is empty,
     // or -1.

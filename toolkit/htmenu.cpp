@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "numtext.h"
+#include "gbktext.h"
 #include "timefmt.h"
 
 int htFastMenuRow = 0, htFastMenuCol = 0;
@@ -30,19 +32,7 @@ char* CopyOf(const char* text) {
 
 // Bytes of `text` shown on an item line: at most kItemShown, never ending in
 // the first half of a two-byte character.
-int ShownLength(const char* text) {
-    int n = 0;
-    while (text[n] && n < kItemShown) {
-        unsigned char c = (unsigned char)text[n];
-        if (c >= 0x81 && c <= 0xFE && text[n + 1]) {
-            if (n + 2 > kItemShown) break;
-            n += 2;
-        } else {
-            ++n;
-        }
-    }
-    return n;
-}
+int ShownLength(const char* text) { return GbkFitLength(text, kItemShown); }
 
 void Free(void* p) {
     if (p) _free(p);
@@ -171,8 +161,8 @@ const char* htMenu::Run(int atRow, int atCol, int initial, int nRows, int nWidth
         if (!MenuChangeValue || !MenuChangeValue[0]) return items[0];
         for (int i = 0; i < count; ++i) {
             if (strcmp(items[i], MenuChangeValue) != 0) continue;
-            if (type == 16) return items[i > 0 ? i - 1 : 0];
-            if (type == 17) return items[i + 1 < count ? i + 1 : 0];
+            if (type == KeyPrev) return items[i > 0 ? i - 1 : 0];
+            if (type == KeyNext) return items[i + 1 < count ? i + 1 : 0];
             return items[i];
         }
         return "";
@@ -205,17 +195,17 @@ const char* htMenu::Run(int atRow, int atCol, int initial, int nRows, int nWidth
     int chosen = -1;
     for (;;) {
         int r = ShowPage(page, initial);
-        if (r == 27) break;
-        if (r == 43) {
-            if (page + 1 < pages) initial = ++page * size;
+        if (r == PageCancel) break;
+        if (r == PageNext) {
+            if (page + 1 < pages) ++page;
             continue;
         }
-        if (r == 45) {
-            if (page > 0) initial = --page * size;
+        if (r == PagePrev) {
+            if (page > 0) --page;
             continue;
         }
         if (r <= 0) {
-            chosen = -r;
+            chosen = -r;  // ChosenItem(chosen) == r
             break;
         }
     }
@@ -240,7 +230,7 @@ void htMenu::CalPos() {
 
 void htMenu::PrintItem(int index, int line, int colour) {
     char text[kLineSize];
-    snprintf(text, sizeof text, "%d.%.*s", line + 1, ShownLength(items[index]), items[index]);
+    qz_snprintf(text, sizeof text, "%d.%.*s", line + 1, ShownLength(items[index]), items[index]);
     int c = col + (maxLen < width ? (width - maxLen) / 2 : 0);
     pda.Print(c, row + 1 + line, text, colour);
 }
@@ -254,44 +244,51 @@ int htMenu::ShowPage(int page, int initial) {
     for (int k = 0; k < n; ++k) PrintItem(first + k, k, 1);
     if (pages > 1) {
         char line[24];
-        snprintf(line, sizeof line, "<-%d/%d->", page + 1, pages);
+        qz_snprintf(line, sizeof line, "<-%d/%d->", page + 1, pages);
         pda.Print(frame.firstCol + (width - 7) / 2 + 1, row + rows - 1, line, 1);
     }
-    // The initial item when it stands on this page, else the first line.
-    int h = initial >= first && initial < first + n ? initial - first : 0;
+    // The highlighted line keeps the initial item's place on its page: on a
+    // full page, turned to or not, it is line initial mod page size, so that
+    // paging keeps the line offset. A short last page may not have that
+    // line; it highlights the initial item when that stands on it, else its
+    // first line (rather than a line counted modulo its own, shorter length,
+    // which would land on an arbitrary item).
+    int h = n == size                                 ? initial % size
+            : initial >= first && initial < first + n ? initial - first
+                                                      : 0;
     for (;;) {
         PrintItem(first + h, h, 0);
         Draw();
         ShowTime();
         int key = pda.GetChar();
         switch (key) {
-            case 19:
+            case KeyDown:
                 PrintItem(first + h, h, 1);
                 if (h < n - 1)
                     ++h;
                 else if (page + 1 < pages)
-                    return 43;
+                    return PageNext;
                 break;
-            case 18:
+            case KeyUp:
                 PrintItem(first + h, h, 1);
                 if (h > 0)
                     --h;
                 else if (page > 0)
-                    return 45;
+                    return PagePrev;
                 break;
-            case 16:
-            case '-':
-                return 45;
-            case 17:
-            case '+':
-                return 43;
-            case 27:
-                return 27;
-            case 13:
-                return -(first + h);
+            case KeyPrev:
+            case KeyPagePrev:
+                return PagePrev;
+            case KeyNext:
+            case KeyPageNext:
+                return PageNext;
+            case KeyEsc:
+                return PageCancel;
+            case KeyEnter:
+                return ChosenItem(first + h);
             default:
                 if (key >= '1' && key <= '9' && first + key - '1' < count)
-                    return -(first + key - '1');
+                    return ChosenItem(first + key - '1');
                 break;
         }
     }

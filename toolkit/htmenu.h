@@ -52,8 +52,12 @@ class htMenu {
 
     // Steps of Run.
     void Draw();
-    // Shows page `page` and runs its keys: returns 27 (Esc), 43 (next page),
-    // 45 (previous page), or -index of the chosen item.
+    // Results of ShowPage; a result of 0 or below is ChosenItem(index).
+    enum PageResult { PageCancel = KeyEsc, PageNext = KeyPageNext, PagePrev = KeyPagePrev };
+    static int ChosenItem(int index) { return -index; }
+    // Shows page `page` and runs its keys: returns a PageResult, or
+    // ChosenItem(index) for the chosen item. `initial` is Run's initial
+    // index, also on pages turned to; it fixes the highlighted line.
     int ShowPage(int page, int initial);
     void ShowTime();
     void CalPos();

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "gbktext.h"
+
 namespace {
 
 uint8 ToByte(int v) {
@@ -9,9 +11,6 @@ uint8 ToByte(int v) {
     if (v > 255) return 255;
     return (uint8)v;
 }
-
-// True when the byte starts a two-byte GBK character.
-bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 }  // namespace
 
@@ -54,7 +53,7 @@ const char* htRect::DrawText(const char* text, int colour) {
         int room = rightCol - c + 1;
         int n = 0;
         while (n < room && p[n] && p[n] != '\n') {
-            if (!IsLead((unsigned char)p[n]) || !p[n + 1] || p[n + 1] == '\n') {
+            if (!GbkIsLead((unsigned char)p[n]) || !p[n + 1] || p[n + 1] == '\n') {
                 ++n;
                 continue;
             }

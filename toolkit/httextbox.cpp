@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "numtext.h"
+#include "gbktext.h"
 #include "msgbox.h"
 
 // The field book's printf-like formatter: the text in a shared buffer, valid
@@ -11,30 +13,6 @@
 char* FormatString(const char* format, ...);
 
 namespace {
-
-bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
-// Bytes of `text` that fit in `max` bytes without splitting a two-byte
-// character.
-int WholeLength(const char* text, int max) {
-    int n = 0;
-    while (text[n] && n < max) {
-        int step = IsLead((unsigned char)text[n]) && text[n + 1] ? 2 : 1;
-        if (n + step > max) break;
-        n += step;
-    }
-    return n;
-}
-
-// Start of the last character of text[0..len).
-int LastCharStart(const char* text, int len) {
-    int start = 0;
-    for (int i = 0; i < len;) {
-        start = i;
-        i += IsLead((unsigned char)text[i]) && i + 1 < len ? 2 : 1;
-    }
-    return start;
-}
 
 void ClearPending() {
     SetMenuIndex(0);
@@ -159,7 +137,7 @@ htTextBox* htTextBox::BindMenu(TextBoxMenuFun fun) {
 
 htTextBox* htTextBox::SetValue(const char* text) {
     if (!buffer) return this;
-    int n = text ? WholeLength(text, maxLen) : 0;
+    int n = text ? GbkFitLength(text, maxLen) : 0;
     if (n > 0) memmove(buffer, text, n);
     buffer[n] = '\0';
     buffer[maxLen] = '\0';
@@ -172,10 +150,10 @@ int htTextBox::BindValue() {
     if (!buffer || !var) return 1;
     switch (varKind) {
         case 1:
-            *(long*)var = atol(buffer);
+            *(long*)var = qz_atol(buffer);
             break;
         case 2:
-            *(int*)var = atoi(buffer);
+            *(int*)var = qz_atoi(buffer);
             break;
         case 3: {
             int n = (int)strlen(buffer);
@@ -185,7 +163,7 @@ int htTextBox::BindValue() {
             break;
         }
         case 4:
-            *(double*)var = atof(buffer);
+            *(double*)var = qz_atof(buffer);
             break;
         default:
             break;
@@ -281,7 +259,7 @@ void htTextBox::RunMenu() {
 }
 
 int htTextBox::GetValue(int inForm) {
-    if (type == TextBoxLabel || !buffer) return 13;
+    if (type == TextBoxLabel || !buffer) return KeyEnter;
     pda.ShowCur(true);
     int len = (int)strlen(buffer);
     for (;;) {
@@ -297,8 +275,8 @@ int htTextBox::GetValue(int inForm) {
             buffer[len++] = (char)key;
             buffer[len] = '\0';
         }
-        if (key == 22) {
-            if (inForm) return 22;
+        if (key == KeyFunction) {
+            if (inForm) return KeyFunction;
             if (type == TextBoxText) {
                 htMenu ime("输入法", 4, "123", "abc", "ABC", "拼音");
                 ime.Run(1, 1);
@@ -308,16 +286,16 @@ int htTextBox::GetValue(int inForm) {
             // Outside a form the key goes on like any other: a select box
             // without a menu answers 0 to it below.
         }
-        if (inForm && key >= 18 && key <= 21) return key;
+        if (inForm && key >= KeyUp && key <= KeyToForm) return key;
 
         bool request = false;
         if (type == TextBoxSelect && key >= 0x21 && key <= 0x7E) {
             SetMenuIndex((char)key);
             request = true;
-        } else if (key == 16 || key == 17) {
+        } else if (key == KeyPrev || key == KeyNext) {
             SetMenuChangeValue((char)key, buffer);
             request = true;
-        } else if (key == 32) {
+        } else if (key == KeySpace) {
             request = true;
         }
         if (menu || menuFunc) {
@@ -328,25 +306,25 @@ int htTextBox::GetValue(int inForm) {
             }
         } else {
             ClearPending();
-            if (type == TextBoxSelect) return 0;
+            if (type == TextBoxSelect) return NoMenu;
         }
 
-        if (type != TextBoxSelect && (key == 8 || key == 20) && len > 0) {
-            len = LastCharStart(buffer, len);
+        if (type != TextBoxSelect && (key == KeyBack || key == KeyDelete) && len > 0) {
+            len = GbkLastCharStart(buffer, len);
             buffer[len] = '\0';
         }
-        if (key == 13 && len > 0) {
+        if (key == KeyEnter && len > 0) {
             buffer[len] = '\0';
-            if (inForm && strcmp(buffer, "-2") == 0) return -2;
-            if (inForm && strcmp(buffer, "-1") == 0) return -1;
+            if (inForm && strcmp(buffer, "-2") == 0) return LeaveForm;
+            if (inForm && strcmp(buffer, "-1") == 0) return ClearAll;
             const char* message = check ? check(buffer) : 0;
             if (message) {
                 MsgBox(message);
                 continue;
             }
-            return 13;
+            return KeyEnter;
         }
-        if (key == 27) return 27;
+        if (key == KeyEsc) return KeyEsc;
     }
 }
 
@@ -359,7 +337,7 @@ int htTextBox::SetImeMode() {
 int htTextBox::Run(int inForm, bool bind, bool setIme) {
     if (setIme) SetImeMode();
     int r = GetValue(inForm);
-    if (r == 13 && bind) BindValue();
+    if (r == KeyEnter && bind) BindValue();
     return r;
 }
 

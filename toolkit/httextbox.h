@@ -54,9 +54,15 @@ class htTextBox {
     int SetPos(int row, int col, int width);
     int Draw();
     int DrawLabel();
-    // Runs the box's keys. Returns 13 (accepted), 27 (Esc), 22 and 18..21
-    // (handed to the form, only when inForm), -1 and -2 (the values "-1" and
-    // "-2" entered in a form), 0 (a select box without a menu).
+    // Results of GetValue and Run besides the key codes.
+    enum Result {
+        ClearAll = -1,   // "-1" entered in a form: clear every box
+        LeaveForm = -2,  // "-2" entered in a form: leave it
+        NoMenu = 0,      // a select box without a menu
+    };
+    // Runs the box's keys. Returns KeyEnter (accepted), KeyEsc, KeyFunction
+    // and KeyUp..KeyToForm (handed to the form, only when inForm), ClearAll
+    // and LeaveForm (only when inForm), NoMenu.
     int GetValue(int inForm);
     // Input mode for the type: lower case for text, numbers for numbers.
     int SetImeMode();

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "gbktext.h"
 #include "qzkeys.h"
 
 uint8 Screenbuff[17280];
@@ -11,8 +12,6 @@ namespace {
 const int kScreen = 160;
 const int kCharWidth = 8;
 const int kLineHeight = 16;
-
-int CharBytes(const unsigned char* p) { return p[0] >= 0x80 && p[1] ? 2 : 1; }
 
 bool IsBreak(unsigned char c) { return c == '\n' || c == '\r'; }
 
@@ -32,7 +31,7 @@ int Layout(const char* text, int x0, int y0, int right, int bottom, bool draw) {
             if (y + kLineHeight > bottom) return lines - 1;
             continue;
         }
-        int n = CharBytes(p);
+        int n = GbkCharBytes((const char*)p);
         int w = n * kCharWidth;
         if (x + w > right && x > x0) {
             x = x0;

@@ -46,16 +46,16 @@ int GetMsgButton(MsgBoxStyle style) {
         int key = pda.GetChar();
         switch (style) {
             case MsgBoxInfo:
-                return key == 27 ? 27 : 13;
+                return key == KeyEsc ? KeyEsc : KeyEnter;
             case MsgBoxOkCancel:
             case MsgBoxQuestion:
-                if (key == 13 || key == 27 || (key >= '1' && key <= '3')) return key;
+                if (key == KeyEnter || key == KeyEsc || (key >= '1' && key <= '3')) return key;
                 break;
             case MsgBoxChoice:
                 if (key >= '1' && key <= '3') return key;
                 break;
             default:
-                if (key == 13) return 13;
+                if (key == KeyEnter) return KeyEnter;
                 break;
         }
     }
@@ -121,13 +121,13 @@ int MsgBox(const char* text, MsgBoxStyle style, const char* title, int left, int
     int answer;
     if (style == MsgBoxInfo) {
         int key = pda.GetChar();
-        while (rest && *rest && key != 27) {
+        while (rest && *rest && key != KeyEsc) {
             ClearBody(body);
             rest = body.DrawText(rest, 1);
             DrawFrame(box);
             key = pda.GetChar();
         }
-        answer = key == 27 ? 27 : 13;
+        answer = key == KeyEsc ? KeyEsc : KeyEnter;
     } else {
         pda.Beep(2000, 500);
         answer = GetMsgButton(style);

@@ -3,10 +3,13 @@
 // long texts or waits for an answer key, and restores the screen under it.
 #pragma once
 
+#include "armiobase.h"
+
 enum MsgBoxStyle {
-    MsgBoxOk = 0,        // "[确定]": Enter -> 13 (also 1 and any unlisted value)
-    MsgBoxInfo = 2,      // "按任意键继续": any key pages on; at the end Esc -> 27, else 13
-    MsgBoxOkCancel = 3,  // "[取消]  [确定]": Enter -> 13, Esc -> 27, '1'..'3' -> their codes
+    MsgBoxOk = 0,  // "[确定]": Enter -> KeyEnter (also 1 and any unlisted value)
+    MsgBoxInfo = 2,  // "按任意键继续": any key pages on; at the end Esc -> KeyEsc, else KeyEnter
+    MsgBoxOkCancel =
+        3,  // "[取消]  [确定]": Enter -> KeyEnter, Esc -> KeyEsc, '1'..'3' -> their codes
     MsgBoxQuestion = 4,  // as MsgBoxOkCancel
     MsgBoxChoice = 5,    // no button line: '1'..'3' -> their codes
 };

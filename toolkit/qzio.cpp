@@ -1,6 +1,8 @@
 // Formatted file and string I/O on the terminal's file services.
 #include "qzio.h"
 
+#include "numtext.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -114,7 +116,7 @@ int qz_vfprintf(int* file, const char* format, va_list args) {
     char local[kBuffer];
     va_list again;
     va_copy(again, args);
-    int len = vsnprintf(local, sizeof local, format, args);
+    int len = qz_vsnprintf(local, sizeof local, format, args);
     int ok = 0;
     if (len < 0) {
         ok = 0;
@@ -124,7 +126,7 @@ int qz_vfprintf(int* file, const char* format, va_list args) {
         // A text too long for the buffer is still written whole.
         char* big = (char*)_malloc((size_t)len + 1);
         if (big) {
-            vsnprintf(big, (size_t)len + 1, format, again);
+            qz_vsnprintf(big, (size_t)len + 1, format, again);
             ok = _Fwrite(big, (uint32)len, qz_fileno(file)) == len;
             _free(big);
         }
@@ -435,7 +437,7 @@ bool Scanner::ScanInteger(int base, bool hexConv, unsigned width, int size, bool
         if (!to) {
             return Stop(assigned_, stop);
         }
-        long v = strtol(buf, nullptr, base == 0 ? 10 : base);
+        long v = qz_strtol32(buf, nullptr, base == 0 ? 10 : base);
         StoreInteger(to, v, size);
         ++assigned_;
     }
@@ -481,7 +483,7 @@ bool Scanner::ScanNumber(unsigned width, bool isDouble, bool suppress, Destinati
         if (!to) {
             return Stop(assigned_, stop);
         }
-        double v = strtod(buf, nullptr);
+        double v = qz_strtod(buf, nullptr);
         if (isDouble)
             *(double*)to = v;
         else

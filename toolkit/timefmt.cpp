@@ -4,6 +4,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#include "numtext.h"
 #include "qzlib.h"
 
 struct tm TheTime;
@@ -23,9 +24,9 @@ int GetTime(struct tm** out) {
 int SetTime(const struct tm* t) {
     if (!t) return 0;
     char text[40];
-    snprintf(text, sizeof text, "%d:%d:%d", t->tm_hour, t->tm_min, t->tm_sec);
+    qz_snprintf(text, sizeof text, "%d:%d:%d", t->tm_hour, t->tm_min, t->tm_sec);
     _SetTime(text);
-    snprintf(text, sizeof text, "%d-%d-%d", t->tm_year, t->tm_mon, t->tm_mday);
+    qz_snprintf(text, sizeof text, "%d-%d-%d", t->tm_year, t->tm_mon, t->tm_mday);
     _SetDate(text);
     return 1;
 }

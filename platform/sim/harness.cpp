@@ -20,6 +20,20 @@ std::string TrimRight(std::string s) {
 }
 }  // namespace
 
+TempFolder::TempFolder(const char* prefix) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
+    if (!mkdtemp(&tmpl[0])) {
+        perror("harness: mkdtemp");
+        abort();
+    }
+    path_ = tmpl;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
 std::string Screen::Line(int row) const {
     if (row < 1 || row > text.rows) return std::string();
     return TrimRight(text.text[row - 1]);
@@ -32,15 +46,54 @@ std::string Screen::Inverse(int row) const {
 
 std::string Screen::Render() const { return simos::RenderText(text); }
 
+bool Screen::Shows(const std::string& want) const {
+    for (int row = 1; row <= text.rows; ++row)
+        if (Line(row).find(want) != std::string::npos) return true;
+    return false;
+}
+
+std::string Screen::Diff(const Expected& want) const {
+    std::string diff;
+    for (int row = 1; row <= text.rows; ++row) {
+        size_t i = (size_t)row - 1;
+        std::string t = i < want.text.size() ? want.text[i] : std::string();
+        std::string inv = i < want.inverse.size() ? want.inverse[i] : std::string();
+        if (Line(row) != t)
+            diff += "row " + std::to_string(row) + " text [" + simos::GbkToUtf8(Line(row)) + "]\n";
+        if (Inverse(row) != inv)
+            diff += "row " + std::to_string(row) + " inverse [" + Inverse(row) + "]\n";
+    }
+    return diff;
+}
+
+std::string Screen::DiffRows(int first, const std::vector<std::string>& rows) const {
+    std::string diff;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        int row = first + (int)i;
+        if (Line(row) != rows[i])
+            diff += "row " + std::to_string(row) + " text [" + simos::GbkToUtf8(Line(row)) +
+                    "], expected [" + simos::GbkToUtf8(rows[i]) + "]\n";
+    }
+    return diff;
+}
+
+int Run::FirstShowing(const std::string& want) const {
+    for (size_t i = 0; i < screens.size(); ++i)
+        if (screens[i].Shows(want)) return (int)i;
+    return -1;
+}
+
+std::string Run::Render() const {
+    std::string all;
+    for (size_t i = 0; i < screens.size(); ++i)
+        all += "-- wait " + std::to_string(i) + "\n" + screens[i].Render();
+    return all + "-- final\n" + final.Render();
+}
+
 Harness::Harness(const Options& options) : options_(options) {
     if (options.root.empty()) {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qzsim-XXXXXX").string();
-        if (!mkdtemp(&tmpl[0])) {
-            perror("harness: mkdtemp");
-            abort();
-        }
-        root_ = tmpl;
-        own_root_ = true;
+        own_root_.reset(new TempFolder());
+        root_ = own_root_->Path();
     } else {
         root_ = options.root;
     }
@@ -66,10 +119,6 @@ Harness::Harness(const Options& options) : options_(options) {
 Harness::~Harness() {
     simos::SetWaitHook(nullptr);
     simos::SetKeyProvider(nullptr);
-    if (own_root_) {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
 }
 
 Run Harness::Play(const std::string& script, const std::function<int()>& fn) {

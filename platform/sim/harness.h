@@ -12,12 +12,28 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "simos.h"
 
 namespace sim {
+
+// A new folder under the host's temporary folder (TMPDIR, else /tmp) named
+// `prefix` and six random characters; it is removed with all it holds when
+// the object goes. Aborts when no folder can be made.
+class TempFolder {
+  public:
+    explicit TempFolder(const char* prefix = "qzsim-");
+    ~TempFolder();
+    const std::string& Path() const { return path_; }
+
+  private:
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    std::string path_;
+};
 
 struct Options {
     int cols = 20;
@@ -36,6 +52,12 @@ inline Options Geometry(int cols, int rows) {
     return o;
 }
 
+// What a screen should show, for Screen::Diff.
+struct Expected {
+    std::vector<std::string> text;     // GBK rows from 1; missing rows are blank
+    std::vector<std::string> inverse;  // '#' marks per row; missing rows have none
+};
+
 struct Screen {
     simos::TextScreen text;
     // Row `row` (1-based) as GBK text, trailing blanks removed.
@@ -44,6 +66,15 @@ struct Screen {
     std::string Inverse(int row) const;
     // The whole screen in UTF-8 for failure messages.
     std::string Render() const;
+    // True when some row holds `text`.
+    bool Shows(const std::string& text) const;
+
+    // The screen checks: "" when the screen shows what is expected, else one
+    // line per row that differs (the row's text and marks as shown).
+    // Diff compares the whole screen, text and inverse marks; DiffRows only
+    // the texts of `rows`, starting at row `first`.
+    std::string Diff(const Expected& want) const;
+    std::string DiffRows(int first, const std::vector<std::string>& rows) const;
 };
 
 struct Run {
@@ -51,6 +82,11 @@ struct Run {
     Screen final;                 // the screen when the function returned
     bool exhausted = false;       // the script ran out while keys were awaited
     int result = 0;               // what the function returned
+
+    // Index of the first screen that shows `text`, or -1.
+    int FirstShowing(const std::string& text) const;
+    // Every screen of the run, numbered, in UTF-8 for failure messages.
+    std::string Render() const;
 };
 
 class Harness {
@@ -65,8 +101,8 @@ class Harness {
 
   private:
     Options options_;
+    std::unique_ptr<TempFolder> own_root_;
     std::string root_;
-    bool own_root_ = false;
 };
 
 }  // namespace sim

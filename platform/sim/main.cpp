@@ -17,6 +17,7 @@
 
 #include "app.h"
 #include "armiobase.h"
+#include "gbktext.h"
 #include "keyscript.h"
 #include "qzkeys.h"
 #include "simos.h"
@@ -186,7 +187,7 @@ void Draw() {
         // Cell by cell, so that inverse cells show reversed.
         const std::string& gbk = t.text[row];
         for (int col = 0; col < t.cols;) {
-            int len = ((unsigned char)gbk[col] >= 0x81 && col + 1 < t.cols) ? 2 : 1;
+            int len = GbkIsLead((unsigned char)gbk[col]) && col + 1 < t.cols ? 2 : 1;
             bool inv = t.inverse[row][col] == '#';
             if (inv) attron(A_REVERSE);
             addstr(simos::GbkToUtf8(gbk.substr(col, len)).c_str());
@@ -250,7 +251,9 @@ uint32_t ReadInteractiveKey() {
 int RunInteractive() {
     setenv("ESCDELAY", "25", 1);
     // The screen is drawn in UTF-8 whatever the environment's locale says.
-    setlocale(LC_ALL, "");
+    // Only the character type is taken from the environment: numbers are
+    // read and written as on the terminal, with a decimal point.
+    setlocale(LC_CTYPE, "");
     if (!strstr(nl_langinfo(CODESET), "UTF-8")) setlocale(LC_CTYPE, "C.UTF-8");
     initscr();
     cbreak();

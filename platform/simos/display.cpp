@@ -20,10 +20,16 @@ namespace {
 const int kBuffWidth = 160;  // layout of the save buffer: always 160 x 160
 const int kBuffCells = 20 * 10;
 
+// One text cell of the shadow. A two-byte character takes two neighbouring
+// cells, its first byte in the left one (kLead) and its second in the right
+// one (kTrail), so that a row read left to right decodes in step.
+enum CellPart : unsigned char { kSingle = 0, kLead = 1, kTrail = 2 };
+
 struct Cell {
     unsigned char ch = ' ';
     bool inverse = false;
     bool text = false;
+    CellPart part = kSingle;
 };
 
 struct Display {
@@ -129,28 +135,73 @@ int DrawGlyph(int x, int y, uint32_t cp, int cells, int size, bool inverse) {
     return cw;
 }
 
-// Prints GBK text at pixel (x, y); colour 0 prints inverse.
+// Empties a cell (keeping its inverse mark). A two-byte character of which
+// one half is emptied or overwritten loses the other half too: half a
+// character would pair with its neighbour and garble the row.
+void BreakCell(int col, int row) {
+    Cell* c = CellAt(col, row);
+    if (!c) return;
+    Cell* other = c->part == kLead    ? CellAt(col + 1, row)
+                  : c->part == kTrail ? CellAt(col - 1, row)
+                                      : nullptr;
+    bool inverse = c->inverse;
+    *c = Cell();
+    c->inverse = inverse;
+    if (other && other->part != kSingle) {
+        other->part = kSingle;
+        other->ch = ' ';
+    }
+}
+
+void SetCell(int col, int row, unsigned char ch, CellPart part, bool inverse) {
+    Cell* c = CellAt(col, row);
+    if (!c) return;
+    BreakCell(col, row);
+    c->ch = ch;
+    c->part = part;
+    c->inverse = inverse;
+    c->text = true;
+}
+
+// Prints GBK text at pixel (x, y); colour 0 prints inverse. In the text
+// shadow every character goes to the cell nearest to where its pixels
+// start, so that a text drawn from inside a cell (a title centred by
+// pixels) reads as the screen shows it; characters of one text never
+// overlap there, even in the narrower 12-pixel font.
 void PrintText(int x, int y, const char* text, int color, int size) {
     if (!text) return;
     bool inverse = color == 0;
     const unsigned char* s = (const unsigned char*)text;
-    int col = (x + 4) / 8;
     int row = (y + 8) / 16;
     int px = x;
+    int next = 0;  // first cell after the previous character of this text
+    bool first = true;
     while (*s) {
         int len = (s[0] >= 0x81 && s[0] <= 0xFE && s[1] >= 0x40) ? 2 : 1;
         uint32_t cp = GbkToUnicode(s, len);
+        int col = (px + 4) / 8;
+        if (!first && col < next) col = next;
         px += DrawGlyph(px, y, cp, len, size, inverse);
-        for (int k = 0; k < len; ++k) {
-            if (Cell* c = CellAt(col + k, row)) {
-                c->ch = s[k];
-                c->inverse = inverse;
-                c->text = true;
+        if (len == 2) {
+            SetCell(col, row, s[0], kLead, inverse);
+            if (CellAt(col + 1, row)) {
+                SetCell(col + 1, row, s[1], kTrail, inverse);
+            } else if (Cell* c = CellAt(col, row)) {
+                c->ch = ' ';  // cut at the right edge: no half character
+                c->part = kSingle;
             }
+        } else {
+            SetCell(col, row, s[0], kSingle, inverse);
         }
-        col += len;
+        next = col + len;
+        first = false;
         s += len;
     }
+}
+
+// True when the cell lies wholly inside the pixel rectangle.
+bool CellInside(int col, int row, int x0, int y0, int x1, int y1) {
+    return col * 8 >= x0 && col * 8 + 7 <= x1 && row * 16 >= y0 && row * 16 + 15 <= y1;
 }
 
 // Cells lying wholly inside the pixel rectangle.
@@ -159,8 +210,7 @@ void ForCellsIn(int x0, int y0, int x1, int y1, F f) {
     Display& d = D();
     for (int row = 0; row < d.rows; ++row)
         for (int col = 0; col < d.cols; ++col)
-            if (col * 8 >= x0 && col * 8 + 7 <= x1 && row * 16 >= y0 && row * 16 + 15 <= y1)
-                f(d.cells[row * d.cols + col]);
+            if (CellInside(col, row, x0, y0, x1, y1)) f(d.cells[row * d.cols + col]);
 }
 
 void Order(int& a, int& b) {
@@ -191,13 +241,15 @@ void FillRect(int x0, int y0, int x1, int y1, bool ink) {
     Order(y0, y1);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) Put(x, y, ink);
-    ForCellsIn(x0, y0, x1, y1, [ink](Cell& c) {
-        if (ink) {
-            c.inverse = true;
-        } else {
-            c = Cell();
-        }
-    });
+    // A filled box hides the text under it: its cells are empty, inverse
+    // when the box is ink.
+    Display& d = D();
+    for (int row = 0; row < d.rows; ++row)
+        for (int col = 0; col < d.cols; ++col)
+            if (CellInside(col, row, x0, y0, x1, y1)) {
+                BreakCell(col, row);
+                d.cells[row * d.cols + col].inverse = ink;
+            }
 }
 
 // ---- routines ----
@@ -241,7 +293,8 @@ void SaveTo(uint8* buff) {
     uint8* cells = buff + kBuffWidth * 160 / 8;
     for (int i = 0; i < d.cols * d.rows && i < kBuffCells; ++i) {
         cells[2 * i] = d.cells[i].ch;
-        cells[2 * i + 1] = (d.cells[i].text ? 1 : 0) | (d.cells[i].inverse ? 2 : 0);
+        cells[2 * i + 1] =
+            (d.cells[i].text ? 1 : 0) | (d.cells[i].inverse ? 2 : 0) | (d.cells[i].part << 2);
     }
 }
 
@@ -255,6 +308,7 @@ void RestoreFrom(const uint8* buff) {
         d.cells[i].ch = cells[2 * i];
         d.cells[i].text = cells[2 * i + 1] & 1;
         d.cells[i].inverse = (cells[2 * i + 1] & 2) != 0;
+        d.cells[i].part = (CellPart)((cells[2 * i + 1] >> 2) & 3);
     }
 }
 
@@ -308,29 +362,29 @@ bool ResetDisplay(const Config& config, std::string* error) {
 
 void RegisterDisplay() {
     // The routines behind the special wrappers take a request record.
-    Register(7, 0, (void*)&ClearScreenR);
-    Register(7, 1, (void*)&PrintfxyR);
-    Register(7, 2, (void*)&XorR);
-    Register(7, 3, (void*)&LineR);
-    Register(7, 4, (void*)&LineR);
-    Register(7, 5, (void*)&LineR);
-    Register(7, 6, (void*)&RectangleR);
-    Register(7, 7, (void*)&RectangleFillR);
-    Register(7, 8, (void*)&PointR);
-    Register(7, 17, (void*)&Printfxy12R);
-    Register(7, 20, (void*)&SaveScreenToBuffR);
-    Register(7, 21, (void*)&RestoreBuffToScreenR);
-    Register(7, 28, (void*)&SetFrontSizeR);
-    Impl<decltype(&_MessageBox)>(7, 9, &MessageBoxR);
-    Impl<decltype(&_SaveScreen)>(7, 15, &SaveScreenR);
-    Impl<decltype(&_RestoreScreen)>(7, 16, &RestoreScreenR);
-    Impl<decltype(&_SetInputMode)>(7, 22, &SetInputModeR);
-    Impl<decltype(&_DisInputMode)>(7, 23, &DisInputModeR);
-    Impl<decltype(&_toxy)>(7, 24, &ToxyR);
-    Impl<decltype(&_HideCur)>(7, 25, &HideCurR);
-    Impl<decltype(&_ShowCur)>(7, 26, &ShowCurR);
-    Impl<decltype(&_GetCursor)>(7, 27, &GetCursorR);
-    Impl<decltype(&_GetFronSize)>(7, 32, &GetFronSizeR);
+    Register(qzsvc::_ClearScreen, (void*)&ClearScreenR);
+    Register(qzsvc::_Printfxy, (void*)&PrintfxyR);
+    Register(qzsvc::_LCMXorDataXY, (void*)&XorR);
+    Register(qzsvc::_GUIHLine, (void*)&LineR);
+    Register(qzsvc::_GUIVLine, (void*)&LineR);
+    Register(qzsvc::_GUILine, (void*)&LineR);
+    Register(qzsvc::_GUIRectangle, (void*)&RectangleR);
+    Register(qzsvc::_GUIRectangleFill, (void*)&RectangleFillR);
+    Register(qzsvc::_GUIPoint, (void*)&PointR);
+    Register(qzsvc::_Printfxy12, (void*)&Printfxy12R);
+    Register(qzsvc::_SaveScreenToBuff, (void*)&SaveScreenToBuffR);
+    Register(qzsvc::_RestoreBuffToScreen, (void*)&RestoreBuffToScreenR);
+    Register(qzsvc::_SetFrontSize, (void*)&SetFrontSizeR);
+    Impl<qzsvc::_MessageBox>(&MessageBoxR);
+    Impl<qzsvc::_SaveScreen>(&SaveScreenR);
+    Impl<qzsvc::_RestoreScreen>(&RestoreScreenR);
+    Impl<qzsvc::_SetInputMode>(&SetInputModeR);
+    Impl<qzsvc::_DisInputMode>(&DisInputModeR);
+    Impl<qzsvc::_toxy>(&ToxyR);
+    Impl<qzsvc::_HideCur>(&HideCurR);
+    Impl<qzsvc::_ShowCur>(&ShowCurR);
+    Impl<qzsvc::_GetCursor>(&GetCursorR);
+    Impl<qzsvc::_GetFronSize>(&GetFronSizeR);
 }
 
 }  // namespace detail

@@ -281,24 +281,24 @@ void ResetFiles() {
 }
 
 void RegisterFiles() {
-    Register(5, 0, (void*)&FopenR);  // reached through _Fopen's own body
-    Impl<decltype(&_Fclose)>(5, 1, &FcloseR);
-    Impl<decltype(&_Fread)>(5, 2, &FreadR);
-    Impl<decltype(&_Fwrite)>(5, 3, &FwriteR);
-    Impl<decltype(&_Lseek)>(5, 4, &LseekR);
-    Impl<decltype(&_Filelenth)>(5, 5, &FilelenthR);
-    Impl<decltype(&_Feof)>(5, 6, &FeofR);
-    Impl<decltype(&_Remove)>(5, 7, &RemoveR);
-    Impl<decltype(&_Access)>(5, 8, &AccessR);
-    Impl<decltype(&_MkDir)>(5, 9, &MkDirR);
-    Impl<decltype(&_RmDir)>(5, 10, &RmDirR);
-    Impl<decltype(&_GetFreeSpace)>(5, 11, &GetFreeSpaceR);
-    Impl<decltype(&_OpenDir)>(5, 12, &OpenDirR);
-    Impl<decltype(&_ReadDir)>(5, 13, &ReadDirR);
-    Impl<decltype(&_CloseDir)>(5, 14, &CloseDirR);
-    Impl<decltype(&_Rename)>(5, 15, &RenameR);
-    Impl<decltype(&_GetFileAtt)>(5, 16, &GetFileAttR);
-    Impl<decltype(&_Tell)>(5, 60, &TellR);
+    Register(qzsvc::_Fopen, (void*)&FopenR);  // reached through _Fopen's own body
+    Impl<qzsvc::_Fclose>(&FcloseR);
+    Impl<qzsvc::_Fread>(&FreadR);
+    Impl<qzsvc::_Fwrite>(&FwriteR);
+    Impl<qzsvc::_Lseek>(&LseekR);
+    Impl<qzsvc::_Filelenth>(&FilelenthR);
+    Impl<qzsvc::_Feof>(&FeofR);
+    Impl<qzsvc::_Remove>(&RemoveR);
+    Impl<qzsvc::_Access>(&AccessR);
+    Impl<qzsvc::_MkDir>(&MkDirR);
+    Impl<qzsvc::_RmDir>(&RmDirR);
+    Impl<qzsvc::_GetFreeSpace>(&GetFreeSpaceR);
+    Impl<qzsvc::_OpenDir>(&OpenDirR);
+    Impl<qzsvc::_ReadDir>(&ReadDirR);
+    Impl<qzsvc::_CloseDir>(&CloseDirR);
+    Impl<qzsvc::_Rename>(&RenameR);
+    Impl<qzsvc::_GetFileAtt>(&GetFileAttR);
+    Impl<qzsvc::_Tell>(&TellR);
 }
 
 }  // namespace detail

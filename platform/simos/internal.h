@@ -4,6 +4,7 @@
 #include <string>
 
 #include "simos.h"
+#include "svcid.h"
 
 namespace simos {
 namespace detail {
@@ -15,13 +16,14 @@ void ResetFiles();
 bool ResetDisplay(const Config& config, std::string* error);
 bool ResetSerial(const Config& config, std::string* error);
 
-// Registers the routines of each module in the lookup table.
-void Register(unsigned group, unsigned index, void* routine);
-// Registers a routine that must have exactly the type of its wrapper:
-// Impl<decltype(&_Fclose)>(5, 1, &FcloseR).
-template <class F>
-void Impl(unsigned group, unsigned index, F routine) {
-    Register(group, index, (void*)routine);
+// Registers the routines of each module in the lookup table, under the
+// service's name in services.def. Register takes any routine (the special
+// wrappers' routines take a record of their own); Impl only one with exactly
+// the type of its plain wrapper: Impl<qzsvc::_Fclose>(&FcloseR).
+void Register(qzsvc::Id service, void* routine);
+template <qzsvc::Id service>
+void Impl(typename qzsvc::Routine<service>::type routine) {
+    Register(service, (void*)routine);
 }
 void RegisterFiles();
 void RegisterDisplay();

@@ -1,5 +1,7 @@
 // Service lookup, clock, keys, strings and memory, devices the host does not
 // have, and the register file of the simulated terminal OS.
+#include <ctype.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -255,7 +257,18 @@ void* MemcpyR(void* a, const void* b, size_t n) { return memcpy(a, b, n); }
 void* MallocR(size_t n) { return malloc(n); }
 void FreeR(void* p) { free(p); }
 void* ReallocR(void* p, unsigned n) { return realloc(p, n); }
-unsigned StrtoulR(const char* s, char** end, int base) { return (unsigned)strtoul(s, end, base); }
+// The terminal's unsigned long is 32 bits: a number beyond them gives
+// 0xFFFFFFFF there (also negated), not what is left of a 64-bit value.
+unsigned StrtoulR(const char* s, char** end, int base) {
+    const char* p = s;
+    while (isspace((unsigned char)*p)) ++p;
+    const bool negative = *p == '-';
+    errno = 0;
+    unsigned long long v = strtoull(s, end, base);
+    unsigned long long magnitude = negative ? 0ULL - v : v;
+    if (errno == ERANGE || magnitude > 0xFFFFFFFFull) return 0xFFFFFFFFu;
+    return (unsigned)v;
+}
 char* StrtokR(char* s, const char* d) { return strtok(s, d); }
 
 // ---- RFID: the record of the password check reaches the OS; no reader ----
@@ -276,72 +289,72 @@ void BuildTable() {
 #include "services.def"
     // The special wrappers' routines that take a record instead of the
     // wrapper's own arguments.
-    detail::Register(11, 4, (void*)&RfidCheckPwdR);
+    detail::Register(qzsvc::_RfidCheckPwd, (void*)&RfidCheckPwdR);
 
-    detail::Impl<decltype(&_GetTime)>(6, 0, &GetTimeR);
-    detail::Impl<decltype(&_GetDate)>(6, 1, &GetDateR);
-    detail::Impl<decltype(&_SetTime)>(6, 2, &SetTimeR);
-    detail::Impl<decltype(&_SetDate)>(6, 3, &SetDateR);
-    detail::Impl<decltype(&_GetWeek)>(6, 4, &GetWeekR);
-    detail::Impl<decltype(&_GetDay)>(6, 5, &GetDayR);
-    detail::Impl<decltype(&_GetMonth)>(6, 6, &GetMonthR);
-    detail::Impl<decltype(&_GetYear)>(6, 7, &GetYearR);
-    detail::Impl<decltype(&_GetDateTime)>(6, 8, &GetDateTimeR);
-    detail::Impl<decltype(&_SetDateTime)>(6, 9, &SetDateTimeR);
-    detail::Impl<decltype(&_GetSec)>(6, 10, &GetSecR);
-    detail::Impl<decltype(&_GetMin)>(6, 11, &GetMinR);
-    detail::Impl<decltype(&_GetHour)>(6, 12, &GetHourR);
-    detail::Impl<decltype(&_GetTickCount)>(6, 13, &GetTickCountR);
-    detail::Impl<decltype(&_Sleep)>(6, 14, &SleepR);
-    detail::Impl<decltype(&_GetStartTime)>(6, 15, &GetStartTimeR);
+    detail::Impl<qzsvc::_GetTime>(&GetTimeR);
+    detail::Impl<qzsvc::_GetDate>(&GetDateR);
+    detail::Impl<qzsvc::_SetTime>(&SetTimeR);
+    detail::Impl<qzsvc::_SetDate>(&SetDateR);
+    detail::Impl<qzsvc::_GetWeek>(&GetWeekR);
+    detail::Impl<qzsvc::_GetDay>(&GetDayR);
+    detail::Impl<qzsvc::_GetMonth>(&GetMonthR);
+    detail::Impl<qzsvc::_GetYear>(&GetYearR);
+    detail::Impl<qzsvc::_GetDateTime>(&GetDateTimeR);
+    detail::Impl<qzsvc::_SetDateTime>(&SetDateTimeR);
+    detail::Impl<qzsvc::_GetSec>(&GetSecR);
+    detail::Impl<qzsvc::_GetMin>(&GetMinR);
+    detail::Impl<qzsvc::_GetHour>(&GetHourR);
+    detail::Impl<qzsvc::_GetTickCount>(&GetTickCountR);
+    detail::Impl<qzsvc::_Sleep>(&SleepR);
+    detail::Impl<qzsvc::_GetStartTime>(&GetStartTimeR);
 
-    detail::Impl<decltype(&_GetKeyExt)>(8, 0, &GetKeyExtR);
-    detail::Impl<decltype(&_OpenRedLight)>(8, 1, &OpenRedLightR);
-    detail::Impl<decltype(&_CloseRedLight)>(8, 2, &CloseRedLightR);
-    detail::Impl<decltype(&_OpenGreenLight)>(8, 3, &OpenGreenLightR);
-    detail::Impl<decltype(&_CloseGreenLight)>(8, 4, &CloseGreenLightR);
-    detail::Impl<decltype(&_GetShutDonwTime)>(8, 5, &GetShutDonwTimeR);
-    detail::Impl<decltype(&_SetShutDonwTime)>(8, 6, &SetShutDonwTimeR);
-    detail::Impl<decltype(&_SetBeepOnOff)>(8, 7, &SetBeepOnOffR);
-    detail::Impl<decltype(&_GetMbt)>(8, 8, &GetMbtR);
-    detail::Impl<decltype(&_GetSbt)>(8, 9, &GetSbtR);
-    detail::Impl<decltype(&_ShutDownPower)>(8, 12, &ShutDownPowerR);
-    detail::Impl<decltype(&_Beep)>(8, 19, &BeepR);
-    detail::Impl<decltype(&_OpenLcdBackLight)>(8, 20, &OpenLcdBackLightR);
-    detail::Impl<decltype(&_CloseLcdBackLight)>(8, 21, &CloseLcdBackLightR);
-    detail::Impl<decltype(&_OpenKeyBackLight)>(8, 22, &OpenKeyBackLightR);
-    detail::Impl<decltype(&_CloseKeyBackLight)>(8, 23, &CloseKeyBackLightR);
-    detail::Impl<decltype(&_OpenFlashLight)>(8, 24, &OpenFlashLightR);
-    detail::Impl<decltype(&_CloseFlashLight)>(8, 25, &CloseFlashLightR);
-    detail::Impl<decltype(&_ReadKey)>(8, 26, &ReadKeyR);
-    detail::Impl<decltype(&_GetSysVer)>(8, 31, &GetSysVerR);
-    detail::Impl<decltype(&_GetMachineSn)>(8, 33, &GetMachineSnR);
-    detail::Impl<decltype(&_Reset)>(8, 35, &ResetR);
-    detail::Impl<decltype(&_SoundOn)>(8, 37, &SoundOnR);
-    detail::Impl<decltype(&_SoundOff)>(8, 38, &SoundOffR);
-    detail::Impl<decltype(&_SetShutDownTimeEx)>(8, 41, &SetShutDownTimeExR);
+    detail::Impl<qzsvc::_GetKeyExt>(&GetKeyExtR);
+    detail::Impl<qzsvc::_OpenRedLight>(&OpenRedLightR);
+    detail::Impl<qzsvc::_CloseRedLight>(&CloseRedLightR);
+    detail::Impl<qzsvc::_OpenGreenLight>(&OpenGreenLightR);
+    detail::Impl<qzsvc::_CloseGreenLight>(&CloseGreenLightR);
+    detail::Impl<qzsvc::_GetShutDonwTime>(&GetShutDonwTimeR);
+    detail::Impl<qzsvc::_SetShutDonwTime>(&SetShutDonwTimeR);
+    detail::Impl<qzsvc::_SetBeepOnOff>(&SetBeepOnOffR);
+    detail::Impl<qzsvc::_GetMbt>(&GetMbtR);
+    detail::Impl<qzsvc::_GetSbt>(&GetSbtR);
+    detail::Impl<qzsvc::_ShutDownPower>(&ShutDownPowerR);
+    detail::Impl<qzsvc::_Beep>(&BeepR);
+    detail::Impl<qzsvc::_OpenLcdBackLight>(&OpenLcdBackLightR);
+    detail::Impl<qzsvc::_CloseLcdBackLight>(&CloseLcdBackLightR);
+    detail::Impl<qzsvc::_OpenKeyBackLight>(&OpenKeyBackLightR);
+    detail::Impl<qzsvc::_CloseKeyBackLight>(&CloseKeyBackLightR);
+    detail::Impl<qzsvc::_OpenFlashLight>(&OpenFlashLightR);
+    detail::Impl<qzsvc::_CloseFlashLight>(&CloseFlashLightR);
+    detail::Impl<qzsvc::_ReadKey>(&ReadKeyR);
+    detail::Impl<qzsvc::_GetSysVer>(&GetSysVerR);
+    detail::Impl<qzsvc::_GetMachineSn>(&GetMachineSnR);
+    detail::Impl<qzsvc::_Reset>(&ResetR);
+    detail::Impl<qzsvc::_SoundOn>(&SoundOnR);
+    detail::Impl<qzsvc::_SoundOff>(&SoundOffR);
+    detail::Impl<qzsvc::_SetShutDownTimeEx>(&SetShutDownTimeExR);
 
-    detail::Impl<decltype(&_strcat)>(10, 0, &StrcatR);
-    detail::Impl<decltype(&_strncat)>(10, 1, &StrncatR);
-    detail::Impl<decltype(&_memcmp)>(10, 2, &MemcmpR);
-    detail::Impl<decltype(&_strcmp)>(10, 3, &StrcmpR);
-    detail::Impl<decltype(&_strncmp)>(10, 4, &StrncmpR);
-    detail::Impl<decltype(&_strxfrm)>(10, 5, &StrxfrmR);
-    detail::Impl<decltype(&_strchr)>(10, 6, &StrchrR);
-    detail::Impl<decltype(&_strcspn)>(10, 7, &StrcspnR);
-    detail::Impl<decltype(&_strpbrk)>(10, 8, &StrpbrkR);
-    detail::Impl<decltype(&_strrchr)>(10, 9, &StrrchrR);
-    detail::Impl<decltype(&_strstr)>(10, 10, &StrstrR);
-    detail::Impl<decltype(&QZ_MEMSET)>(10, 11, &MemsetR);
-    detail::Impl<decltype(&_strlen)>(10, 12, &StrlenR);
-    detail::Impl<decltype(&_strcpy)>(10, 13, &StrcpyR);
-    detail::Impl<decltype(&_strncpy)>(10, 14, &StrncpyR);
-    detail::Impl<decltype(&_memcpy)>(10, 18, &MemcpyR);
-    detail::Impl<decltype(&_malloc)>(10, 19, &MallocR);
-    detail::Impl<decltype(&_free)>(10, 20, &FreeR);
-    detail::Impl<decltype(&_realloc)>(10, 21, &ReallocR);
-    detail::Impl<decltype(&_strtoul)>(10, 22, &StrtoulR);
-    detail::Impl<decltype(&_strtok)>(10, 23, &StrtokR);
+    detail::Impl<qzsvc::_strcat>(&StrcatR);
+    detail::Impl<qzsvc::_strncat>(&StrncatR);
+    detail::Impl<qzsvc::_memcmp>(&MemcmpR);
+    detail::Impl<qzsvc::_strcmp>(&StrcmpR);
+    detail::Impl<qzsvc::_strncmp>(&StrncmpR);
+    detail::Impl<qzsvc::_strxfrm>(&StrxfrmR);
+    detail::Impl<qzsvc::_strchr>(&StrchrR);
+    detail::Impl<qzsvc::_strcspn>(&StrcspnR);
+    detail::Impl<qzsvc::_strpbrk>(&StrpbrkR);
+    detail::Impl<qzsvc::_strrchr>(&StrrchrR);
+    detail::Impl<qzsvc::_strstr>(&StrstrR);
+    detail::Impl<qzsvc::QZ_MEMSET>(&MemsetR);
+    detail::Impl<qzsvc::_strlen>(&StrlenR);
+    detail::Impl<qzsvc::_strcpy>(&StrcpyR);
+    detail::Impl<qzsvc::_strncpy>(&StrncpyR);
+    detail::Impl<qzsvc::_memcpy>(&MemcpyR);
+    detail::Impl<qzsvc::_malloc>(&MallocR);
+    detail::Impl<qzsvc::_free>(&FreeR);
+    detail::Impl<qzsvc::_realloc>(&ReallocR);
+    detail::Impl<qzsvc::_strtoul>(&StrtoulR);
+    detail::Impl<qzsvc::_strtok>(&StrtokR);
 
     detail::RegisterFiles();
     detail::RegisterDisplay();
@@ -355,7 +368,9 @@ namespace detail {
 
 void LogEvent(const std::string& event) { S().log.push_back(event); }
 
-void Register(unsigned group, unsigned index, void* routine) { S().table[group][index] = routine; }
+void Register(qzsvc::Id service, void* routine) {
+    S().table[qzsvc::Group(service)][qzsvc::Index(service)] = routine;
+}
 
 }  // namespace detail
 

@@ -282,24 +282,24 @@ void RegisterTables() {
     // A new start closes every table (writing out what is pending).
     for (Area& a : areas) Close(a);
     current = 1;
-    Impl<decltype(&_Select)>(5, 18, &SelectR);
-    Impl<decltype(&_Go)>(5, 19, &GoR);
-    Impl<decltype(&_Skip)>(5, 20, &SkipR);
-    Impl<decltype(&_Use)>(5, 21, &UseR);
-    Impl<decltype(&_ReadField)>(5, 22, &ReadFieldR);
-    Impl<decltype(&_Recno)>(5, 23, &RecnoR);
-    Impl<decltype(&_Reccount)>(5, 24, &ReccountR);
-    Impl<decltype(&_Bof)>(5, 25, &BofR);
-    Impl<decltype(&_Eof)>(5, 26, &EofR);
-    Impl<decltype(&_Replace)>(5, 27, &ReplaceR);
-    Impl<decltype(&_App)>(5, 28, &AppR);
-    Impl<decltype(&_Del)>(5, 29, &DelR);
-    Impl<decltype(&_Deleted)>(5, 30, &DeletedR);
-    Impl<decltype(&_Pack)>(5, 31, &PackR);
-    Impl<decltype(&_Zap)>(5, 32, &ZapR);
-    Impl<decltype(&_ReadFieldEx)>(5, 33, &ReadFieldExR);
-    Impl<decltype(&_GetFieldStr)>(5, 34, &GetFieldStrR);
-    Impl<decltype(&_LocateEx)>(5, 36, &LocateExR);
+    Impl<qzsvc::_Select>(&SelectR);
+    Impl<qzsvc::_Go>(&GoR);
+    Impl<qzsvc::_Skip>(&SkipR);
+    Impl<qzsvc::_Use>(&UseR);
+    Impl<qzsvc::_ReadField>(&ReadFieldR);
+    Impl<qzsvc::_Recno>(&RecnoR);
+    Impl<qzsvc::_Reccount>(&ReccountR);
+    Impl<qzsvc::_Bof>(&BofR);
+    Impl<qzsvc::_Eof>(&EofR);
+    Impl<qzsvc::_Replace>(&ReplaceR);
+    Impl<qzsvc::_App>(&AppR);
+    Impl<qzsvc::_Del>(&DelR);
+    Impl<qzsvc::_Deleted>(&DeletedR);
+    Impl<qzsvc::_Pack>(&PackR);
+    Impl<qzsvc::_Zap>(&ZapR);
+    Impl<qzsvc::_ReadFieldEx>(&ReadFieldExR);
+    Impl<qzsvc::_GetFieldStr>(&GetFieldStrR);
+    Impl<qzsvc::_LocateEx>(&LocateExR);
 }
 
 }  // namespace detail

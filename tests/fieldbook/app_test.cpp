@@ -51,13 +51,6 @@ class App : public ::testing::Test {
     }
 };
 
-std::string Dump(const sim::Run& run) {
-    std::string all;
-    for (size_t i = 0; i < run.screens.size(); ++i)
-        all += "-- wait " + std::to_string(i) + "\n" + run.screens[i].Render();
-    return all + "-- final\n" + run.final.Render();
-}
-
 // The text without the blanks and frame lines around it.
 std::string Trim(const std::string& s) {
     size_t a = s.find_first_not_of(" |+-");
@@ -77,20 +70,6 @@ std::vector<std::string> Items(const sim::Screen& s) {
     return items;
 }
 
-// Non-zero when some row of the screen holds `text`.
-bool Shows(const sim::Screen& s, const std::string& text) {
-    for (int row = 1; row <= s.text.rows; ++row)
-        if (s.Line(row).find(text) != std::string::npos) return true;
-    return false;
-}
-
-// Index of the first screen showing `text`, or -1.
-int FirstShowing(const sim::Run& run, const std::string& text) {
-    for (size_t i = 0; i < run.screens.size(); ++i)
-        if (Shows(run.screens[i], text)) return (int)i;
-    return -1;
-}
-
 typedef std::vector<std::string> Texts;
 
 // Keys of the whole dialogue after the name: unit, group, instrument (the
@@ -103,10 +82,10 @@ const char kAcceptAll[] =
 
 TEST_F(App, FirstStartOnAnEmptyTerminal) {
     sim::Run run = h.Play("Enter 6", [] { return htmain(); });
-    ASSERT_EQ(run.screens.size(), 2u) << Dump(run);
-    EXPECT_TRUE(Shows(run.screens[0], "水准测量记簿软件"));
-    EXPECT_TRUE(Shows(run.screens[0], "国标二等半分划"));
-    EXPECT_TRUE(Shows(run.screens[0], "版本2.01"));
+    ASSERT_EQ(run.screens.size(), 2u) << run.Render();
+    EXPECT_TRUE(run.screens[0].Shows("水准测量记簿软件"));
+    EXPECT_TRUE(run.screens[0].Shows("国标二等半分划"));
+    EXPECT_TRUE(run.screens[0].Shows("版本2.01"));
     EXPECT_EQ(Trim(run.screens[0].Line(10)), "按任意键继续");
     EXPECT_EQ(Items(run.screens[1]),
               (Texts{"项目设置", "测段观测", "信息查看", "版本信息", "查询时间", "退出程序"}));
@@ -117,14 +96,14 @@ TEST_F(App, FirstStartOnAnEmptyTerminal) {
 
 TEST_F(App, InformationMenuFollowsTheGrade) {
     sim::Run run = h.Play("Enter 3 Esc 6", [] { return htmain(); });
-    ASSERT_GE(run.screens.size(), 3u) << Dump(run);
+    ASSERT_GE(run.screens.size(), 3u) << run.Render();
     EXPECT_EQ(Items(run.screens[2]), (Texts{"测段查看", "返回菜单"}));
     // Esc leaves the information menu; the main menu starts on its item.
     EXPECT_EQ(run.screens[3].Inverse(4).find('#'), run.screens[3].Line(4).find('3'));
 
     Put("lastprj.xml", kDecl + Block("P1", "单位", "Ni002"));
     run = h.Play("Enter 3 Esc 7", [] { return htmain(); });
-    ASSERT_GE(run.screens.size(), 3u) << Dump(run);
+    ASSERT_GE(run.screens.size(), 3u) << run.Render();
     EXPECT_EQ(Items(run.screens[1]), (Texts{"项目设置", "测段观测", "信息查看", "版本信息",
                                             "查询时间", "i角检测", "退出程序"}));
     EXPECT_EQ(Items(run.screens[2]),
@@ -140,21 +119,21 @@ TEST_F(App, InformationViewsShowTheLastProject) {
         InfoView(section);
         return 0;
     });
-    EXPECT_FALSE(run.exhausted) << Dump(run);
-    int views[] = {FirstShowing(run, "项目名称:P1"), FirstShowing(run, "读数类型:输入读数"),
-                   FirstShowing(run, "标尺分划:0.5mm"), FirstShowing(run, "名称=国标二等")};
-    for (int v : views) EXPECT_GE(v, 0) << Dump(run);
+    EXPECT_FALSE(run.exhausted) << run.Render();
+    int views[] = {run.FirstShowing("项目名称:P1"), run.FirstShowing("读数类型:输入读数"),
+                   run.FirstShowing("标尺分划:0.5mm"), run.FirstShowing("名称=国标二等")};
+    for (int v : views) EXPECT_GE(v, 0) << run.Render();
 }
 
 TEST_F(App, SectionObservationAsksForAProjectFirst) {
     sim::Run run = h.Play("Enter 2 Esc 6", [] { return htmain(); });
-    EXPECT_GE(FirstShowing(run, "必须进行项目设置"), 0) << Dump(run);
+    EXPECT_GE(run.FirstShowing("必须进行项目设置"), 0) << run.Render();
     EXPECT_FALSE(run.exhausted);
 
     Put("lastprj.xml", kDecl + Block("P1", "单位", "Ni002"));
     run = h.Play("Enter 2 Enter 7", [] { return htmain(); });
-    EXPECT_EQ(FirstShowing(run, "必须进行项目设置"), -1) << Dump(run);
-    EXPECT_GE(FirstShowing(run, "尚未提供"), 0) << Dump(run);
+    EXPECT_EQ(run.FirstShowing("必须进行项目设置"), -1) << run.Render();
+    EXPECT_GE(run.FirstShowing("尚未提供"), 0) << run.Render();
 }
 
 // A new project named A, from the main menu to the closing message; then a
@@ -181,11 +160,11 @@ TEST_F(App, NewProjectWithoutTemplatesStartsFromTheLastProject) {
         sim::Run run = h.Play(
             std::string("Enter 1 1 Back Back Back Back Back Back \"a\" ") + kAcceptAll + " 7",
             [] { return htmain(); });
-        EXPECT_FALSE(run.exhausted) << Dump(run);
-        int unitForm = FirstShowing(run, "测量单位");
-        ASSERT_GE(unitForm, 0) << Dump(run);
-        EXPECT_TRUE(Shows(run.screens[unitForm], std::string("测量单位") + c.unit)) << Dump(run);
-        EXPECT_GE(FirstShowing(run, "项目设置完成"), 0) << Dump(run);
+        EXPECT_FALSE(run.exhausted) << run.Render();
+        int unitForm = run.FirstShowing("测量单位");
+        ASSERT_GE(unitForm, 0) << run.Render();
+        EXPECT_TRUE(run.screens[unitForm].Shows(std::string("测量单位") + c.unit)) << run.Render();
+        EXPECT_GE(run.FirstShowing("项目设置完成"), 0) << run.Render();
         std::string saved = Slurp("lastprj.xml");
         EXPECT_EQ(saved.find(std::string(kDecl) + "<项目 名称=\"a\" 作业单位=\"" + c.unit +
                              "\" 等级=\"国标二等\" 观测方式=\"往返测\" "),
@@ -208,9 +187,9 @@ TEST_F(App, TypingATemplateNameLoadsItWithoutTheForms) {
     Put("Project.xml", kDecl + Block("x", "单位X", "Ni002") + Block("y", "单位Y", "Ni002A"));
     LevelProject project;
     sim::Run run = h.Play("\"x\" Enter Enter", [&] { return project.Config(); });
-    EXPECT_EQ(run.result, 1) << Dump(run);
-    EXPECT_GE(FirstShowing(run, "找到预定义同名项目"), 0) << Dump(run);
-    EXPECT_EQ(FirstShowing(run, "测量单位"), -1);
+    EXPECT_EQ(run.result, 1) << run.Render();
+    EXPECT_GE(run.FirstShowing("找到预定义同名项目"), 0) << run.Render();
+    EXPECT_EQ(run.FirstShowing("测量单位"), -1);
     EXPECT_STREQ(project.name, "x");
     EXPECT_STREQ(project.unit, "单位X");
     EXPECT_STREQ(project.instrument.type, "Ni002");
@@ -225,10 +204,10 @@ TEST_F(App, TheSpaceKeyOffersTheTemplates) {
     LevelProject project;
     sim::Run run = h.Play("Space 2 Enter Enter", [&] { return project.Config(); });
     ASSERT_GE(run.screens.size(), 2u);
-    EXPECT_TRUE(Shows(run.screens[1], "选择项目模板")) << Dump(run);
-    EXPECT_TRUE(Shows(run.screens[1], "1.x")) << Dump(run);
-    EXPECT_TRUE(Shows(run.screens[1], "2.y")) << Dump(run);
-    EXPECT_EQ(run.result, 1) << Dump(run);
+    EXPECT_TRUE(run.screens[1].Shows("选择项目模板")) << run.Render();
+    EXPECT_TRUE(run.screens[1].Shows("1.x")) << run.Render();
+    EXPECT_TRUE(run.screens[1].Shows("2.y")) << run.Render();
+    EXPECT_EQ(run.result, 1) << run.Render();
     EXPECT_STREQ(project.unit, "单位Y");
 }
 
@@ -248,8 +227,8 @@ TEST_F(App, ArrowKeysInTheNameBoxStepThroughTheTemplates) {
         SCOPED_TRACE(c.keys);
         LevelProject project;
         sim::Run run = h.Play(c.keys, [&] { return project.Config(); });
-        EXPECT_EQ(run.result, 1) << Dump(run);
-        EXPECT_GE(FirstShowing(run, "找到预定义同名项目"), 0) << Dump(run);
+        EXPECT_EQ(run.result, 1) << run.Render();
+        EXPECT_GE(run.FirstShowing("找到预定义同名项目"), 0) << run.Render();
         EXPECT_STREQ(project.name, c.name);
         EXPECT_STREQ(project.unit, c.unit);
     }
@@ -269,7 +248,7 @@ TEST_F(App, ConfigurationMenuKeepsTheLastProjectFileUpToDate) {
         ProjectConfig(project);
         return 0;
     });
-    EXPECT_FALSE(run.exhausted) << Dump(run);
+    EXPECT_FALSE(run.exhausted) << run.Render();
     std::string saved = Slurp("lastprj.xml");
     EXPECT_NE(saved.find("读数精度=\"0.1mm\" 读数类型=\"输入读数\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("名称=\"P1\""), std::string::npos) << saved;
@@ -299,9 +278,9 @@ TEST_F(App, InstrumentTypeFillsThe2CAndConstantBoxes) {
         ASSERT_GE(run.screens.size(), 2u);
         int afterType = c.keys[0] == 'S' ? 2 : (int)strlen(c.type);
         const sim::Screen& s = run.screens[afterType + 1];
-        EXPECT_EQ(Trim(s.Line(4)), std::string("检查2C值") + c.check2C) << Dump(run);
-        EXPECT_EQ(Trim(s.Line(5)), std::string("视距加常数") + c.constText) << Dump(run);
-        EXPECT_EQ(run.result, 1) << Dump(run);
+        EXPECT_EQ(Trim(s.Line(4)), std::string("检查2C值") + c.check2C) << run.Render();
+        EXPECT_EQ(Trim(s.Line(5)), std::string("视距加常数") + c.constText) << run.Render();
+        EXPECT_EQ(run.result, 1) << run.Render();
         EXPECT_STREQ(in.type, c.type);
         EXPECT_STREQ(in.number, "12");
         EXPECT_STREQ(in.check2C, c.check2C);
@@ -347,8 +326,8 @@ TEST_F(App, StaffFormDependsOnTheReadingType) {
             std::string line = run.screens[0].Line(row);
             if (line.find("标尺") == 0) labels.push_back(line.substr(0, 9));
         }
-        EXPECT_EQ(labels, c.labels) << Dump(run);
-        EXPECT_EQ(run.result, 1) << Dump(run);
+        EXPECT_EQ(labels, c.labels) << run.Render();
+        EXPECT_EQ(run.result, 1) << run.Render();
         EXPECT_EQ(project.staff.division, c.division);
         EXPECT_STREQ(project.staff.staff1No, "11");
         EXPECT_STREQ(project.staff.staff2No, "22");
@@ -375,7 +354,7 @@ TEST(LevelLimitView, ShowsOneAttributePerLine) {
 TEST_F(App, SectionFileViewerListsAndPagesTheRecordFiles) {
     sim::Run run = h.Play("Enter", [] { return SecFileView(); });
     EXPECT_EQ(run.result, 0);
-    EXPECT_GE(FirstShowing(run, "没有测段文件"), 0) << Dump(run);
+    EXPECT_GE(run.FirstShowing("没有测段文件"), 0) << run.Render();
 
     mkdir((h.Root() + "/dataszd").c_str(), 0777);
     std::string body;
@@ -385,9 +364,9 @@ TEST_F(App, SectionFileViewerListsAndPagesTheRecordFiles) {
     run = h.Play("1 Esc Esc", [] { return SecFileView(); });
     EXPECT_EQ(run.result, 1);
     ASSERT_GE(run.screens.size(), 2u);
-    EXPECT_EQ(Items(run.screens[0]), (Texts{"AB123456.szd"})) << Dump(run);
-    EXPECT_TRUE(Shows(run.screens[1], "<测站")) << Dump(run);
-    EXPECT_TRUE(Shows(run.screens[1], "序号=\"1\"")) << Dump(run);
+    EXPECT_EQ(Items(run.screens[0]), (Texts{"AB123456.szd"})) << run.Render();
+    EXPECT_TRUE(run.screens[1].Shows("<测站")) << run.Render();
+    EXPECT_TRUE(run.screens[1].Shows("序号=\"1\"")) << run.Render();
 }
 
 TEST(ReadTextPart, KeepsTwoByteCharactersWholeAndReadsEverything) {
@@ -474,8 +453,8 @@ TEST_F(App, SettingsWritersTellTheObserverAndKeepTheOldFile) {
                 simos::ClearFileFaults();
                 return 0;
             });
-            EXPECT_FALSE(run.exhausted) << Dump(run);
-            EXPECT_GE(FirstShowing(run, "项目文件保存失败"), 0) << Dump(run);
+            EXPECT_FALSE(run.exhausted) << run.Render();
+            EXPECT_GE(run.FirstShowing("项目文件保存失败"), 0) << run.Render();
             EXPECT_EQ(Slurp("lastprj.xml"), old);
             EXPECT_FALSE(std::ifstream(h.Root() + "/lastprj.xml.tmp").good());
         }
@@ -509,9 +488,9 @@ TEST_F(App, BoxesOfRecordTextsRefuseWhatBreaksTheRecord) {
         SCOPED_TRACE(c.what);
         LevelProject project;
         sim::Run run = h.Play(c.keys, [&] { return c.run(project); });
-        EXPECT_GE(FirstShowing(run, "不能输入\"<>等符号"), 0) << Dump(run);
-        EXPECT_EQ(run.result, 1) << Dump(run);
-        EXPECT_FALSE(run.exhausted) << Dump(run);
+        EXPECT_GE(run.FirstShowing("不能输入\"<>等符号"), 0) << run.Render();
+        EXPECT_EQ(run.result, 1) << run.Render();
+        EXPECT_FALSE(run.exhausted) << run.Render();
         EXPECT_EQ(c.value(project), c.expected);
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "levelproject.h"
+#include "decimal_comma.h"
 #include "sim_terminal.h"
 
 namespace {
@@ -433,11 +434,11 @@ TEST_F(Settings, LimitSetMenu) {
     qz_fclose(f);
 
     char current[] = "甲组限差";
-    SetMenuChangeValue(17, current);
+    SetMenuChangeValue(KeyNext, current);
     const char* chosen = GetLvlMenu();
     ASSERT_NE(chosen, nullptr);
     EXPECT_STREQ(chosen, "自定义限差");
-    SetMenuChangeValue(16, current);
+    SetMenuChangeValue(KeyPrev, current);
     chosen = GetLvlMenu();
     ASSERT_NE(chosen, nullptr);
     EXPECT_STREQ(chosen, "甲组限差");
@@ -468,11 +469,45 @@ TEST_F(Settings, TemplateSearchGoesOnPastLinesThatAreNoBlock) {
     EXPECT_STREQ(p.unit, "单位X");
 }
 
+// Records are written and read with a decimal point whatever the host's
+// locale: under a decimal comma "%lg" would write "0,75", and the reader
+// would take "0.75" as 0.
+TEST_F(Settings, RecordsKeepTheDecimalPointUnderADecimalCommaLocale) {
+    QZ_UNDER_DECIMAL_COMMA(comma);
+    LevelLimit written;
+    FillLimit(written);
+    LevelInstrument instrument;
+    strcpy(instrument.type, "DS05");
+    strcpy(instrument.readType, "输入读数");
+    instrument.addConst = 0.4;
+    instrument.precision = 0.1;
+    int* f = OpenFile("c.set", "w+", "");
+    ASSERT_EQ(written.SaveToFile(f, nullptr), 1);
+    ASSERT_EQ(instrument.SaveToFile(f, nullptr), 1);
+    qz_fclose(f);
+    std::string text = Slurp("c.set");
+    EXPECT_EQ(text.find(','), std::string::npos) << text;
+    EXPECT_NE(text.find("\"0.75"), std::string::npos) << text;
+    EXPECT_NE(text.find("加常数=\"0.4\""), std::string::npos) << text;
+
+    LevelLimit read;
+    LevelInstrument back;
+    f = Open("c.set");
+    ASSERT_EQ(read.LoadFromFile(f), 1);
+    ASSERT_EQ(back.LoadFromFile(f), 1);
+    qz_fclose(f);
+    ExpectSameLimit(written, read);
+    EXPECT_EQ(back.addConst, 0.4);
+    EXPECT_EQ(back.precision, 0.1);
+    EXPECT_STREQ(FormatString("%.2f", 3.25), "3.25");
+}
+
 // A block of the project grade without its limit record takes the limit
 // record's defaults, never zero limits, and the block after it is read.
 TEST_F(Settings, ProjectGradeBlockWithoutLimitsTakesTheRecordDefaults) {
     Put("p.xml",
-        "<项目 名称=\"A\" 等级=\"自定义\" >\n<标尺 />\n<仪器 读数类型=\"输入读数\" />\n</项目>\n"
+        "<项目 名称=\"A\" 等级=\"自定义\" >\n<标尺 />\n<仪器 读数类型=\"输入读数\" "
+        "/>\n</项目>\n"
         "<项目 名称=\"B\" 等级=\"国标二等\" >\n<标尺 />\n<仪器 />\n</项目>\n");
     LevelProject p;
     int* f = Open("p.xml");
@@ -533,7 +568,8 @@ TEST_F(Settings, TemplateReaderResynchronisesOnTheNextBlock) {
 // read, whether the block has its closing line or not.
 TEST_F(Settings, ProjectBlockLeavesWhatFollowsIt) {
     const char* blocks[] = {
-        "<项目 名称=\"A\" >\n<标尺 />\n<仪器 />\n<限差 名称=\"x\" />\n\n</项目>\n<测站 序号=\"1\" "
+        "<项目 名称=\"A\" >\n<标尺 />\n<仪器 />\n<限差 名称=\"x\" />\n\n</项目>\n<测站 "
+        "序号=\"1\" "
         "/>\n",
         "<项目 名称=\"A\" >\n<标尺 />\n<仪器 />\n<测站 序号=\"1\" />\n",
     };

@@ -7,25 +7,9 @@
 #include "harness.h"
 #include "levelinfo.h"
 #include "leveltime.h"
+#include "screen_check.h"
 
 namespace {
-
-// Rows from 1, compared as text; a mismatch prints the whole screen.
-void ExpectRows(const sim::Screen& screen, int firstRow, const std::vector<std::string>& rows,
-                const std::string& what) {
-    for (size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(screen.Line(firstRow + (int)i), rows[i])
-            << what << ", row " << firstRow + i << ":\n"
-            << screen.Render();
-}
-
-// Non-zero when some screen of the run shows `text` on one of its rows.
-bool Shown(const sim::Run& run, const std::string& text) {
-    for (const sim::Screen& s : run.screens)
-        for (int row = 1; row <= s.text.rows; ++row)
-            if (s.Line(row).find(text) != std::string::npos) return true;
-    return false;
-}
 
 // ---- observation time query ----
 
@@ -42,7 +26,7 @@ TEST(QueryTimeScreen, FormStartsWithTheDateAndShowsBothWindows) {
                "the form");
     ExpectRows(
         run.screens.back(), 2,
-        {"纬度观测时间范围", "2009年6月21日------+", "上午观测时间       |", "05:17-10:16        |",
+        {"    观测时间范围", "2009年6月21日------+", "上午观测时间       |", "05:17-10:16        |",
          "下午观测时间       |", "14:16-19:14        |", "+---按任意键继续---+"},
         "the windows");
     EXPECT_EQ(t.amStart, 5 * 60 + 17);
@@ -89,8 +73,8 @@ TEST(QueryTimeScreen, PositionsAndDatesTheFormRefusesOrTakes) {
         EXPECT_FALSE(run.exhausted) << c.name;
         EXPECT_EQ(run.result, c.result) << c.name;
         for (const std::string& text : c.shown)
-            EXPECT_TRUE(Shown(run, text)) << c.name << ": " << text << "\n"
-                                          << run.screens.back().Render();
+            EXPECT_GE(run.FirstShowing(text), 0) << c.name << ": " << text << "\n"
+                                                 << run.screens.back().Render();
     }
 }
 
@@ -132,8 +116,8 @@ TEST_F(ConditionForm, AllNineWithTheTemperatureTexts) {
          "云量1云量0级--------", "太阳方向*无太阳-----", "风速*无风-----------",
          "风向 无-------------", "道路0柏油路---------", "土质0柏油-----------"},
         "nine boxes in their order");
-    EXPECT_TRUE(Shown(run, "输入温度不合标准"));
-    EXPECT_TRUE(Shown(run, "温度范围不适合观测"));
+    EXPECT_GE(run.FirstShowing("输入温度不合标准"), 0);
+    EXPECT_GE(run.FirstShowing("温度范围不适合观测"), 0);
     const char* got[] = {info.image,         info.temperature,  info.weather,
                          info.cloud,         info.sunDirection, info.windSpeed,
                          info.windDirection, info.road,         info.soil};
@@ -151,7 +135,7 @@ TEST_F(ConditionForm, OvercastSetsTheCloudAndSunBoxesAndRefusesASunDirection) {
     ExpectRows(run.screens[1], 2,
                {"天气2阴 ------------", "云量1云量7~8级------", "太阳方向*无太阳-----"},
                "after overcast");
-    EXPECT_TRUE(Shown(run, "阴天和太阳方向冲突"));
+    EXPECT_GE(run.FirstShowing("阴天和太阳方向冲突"), 0);
     EXPECT_STREQ(info.weather, "2阴");
     EXPECT_STREQ(info.cloud, "1云量7~8级");
     EXPECT_STREQ(info.sunDirection, "*无太阳");
@@ -162,7 +146,7 @@ TEST_F(ConditionForm, OvercastSetsTheCloudAndSunBoxesAndRefusesASunDirection) {
     run = h.Play("Enter Space 3 Enter 0 Enter", [&] { return info.GetInfo(); });
     EXPECT_FALSE(run.exhausted);
     EXPECT_EQ(run.result, 1);
-    EXPECT_FALSE(Shown(run, "阴天和太阳方向冲突"));
+    EXPECT_EQ(run.FirstShowing("阴天和太阳方向冲突"), -1);
     EXPECT_STREQ(info.weather, "0晴");
     EXPECT_STREQ(info.cloud, "3云量2级");
     EXPECT_STREQ(info.sunDirection, "0前方");
@@ -173,8 +157,8 @@ TEST_F(ConditionForm, WindListsAndLeaving) {
     sim::Run run = h.Play("Space 9 Enter Space 2 Enter", [&] { return info.GetInfo(); });
     EXPECT_FALSE(run.exhausted);
     EXPECT_EQ(run.result, 1);
-    EXPECT_TRUE(Shown(run, "9.8大风"));
-    EXPECT_TRUE(Shown(run, "9. 无"));
+    EXPECT_GE(run.FirstShowing("9.8大风"), 0);
+    EXPECT_GE(run.FirstShowing("9. 无"), 0);
     EXPECT_STREQ(info.windSpeed, "8大风");
     EXPECT_STREQ(info.windDirection, "1东北");
 

@@ -45,3 +45,13 @@ execute_process(COMMAND ${FIELDBOOK} --keys bad.txt WORKING_DIRECTORY ${WORK}
 if(rc EQUAL 0 OR NOT err MATCHES "line 2: unknown key 'Jump'")
   message(FATAL_ERROR "a bad key script gave ${rc}: ${err}")
 endif()
+# A form title centred over an older one reads as the screen shows it.
+file(WRITE ${WORK}/title.txt "Enter 2 Enter \"ab\" Enter\n")
+execute_process(COMMAND ${FIELDBOOK} --keys title.txt --screens --root title --clock "2026-12-11 09:00:00"
+                WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "\\|    输入项目信息    \\|")
+  message(FATAL_ERROR "the project form's title does not read right (${rc}): ${err}\n${out}")
+endif()
+
+# Passed: nothing the runs made is left behind (a failure keeps it to look at).
+file(REMOVE_RECURSE ${WORK})

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "armiobase.h"
 #include "harness.h"
@@ -130,6 +131,49 @@ TEST_F(Terminal, PrintedTextReadsBackFromTheTextCells) {
                 simos::Pixel(8 + 3, 32 + 12));  // ink of 'A' in its cell
 }
 
+// The text cells read as the pixels show: a character goes to the cell where
+// its pixels start, an ink box hides what was under it, and a two-byte
+// character that loses one half loses both, so no row decodes out of step.
+TEST_F(Terminal, TextCellsFollowThePixels) {
+    char title[] = "输入项目名称 ", next[] = "输入项目信息", measured[] = "测量", a[] = "a";
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        std::string line;
+    } cases[] = {
+        {"a title centred by pixels, then another on an ink bar",
+         [&] {
+             _Printfxy(24, 0, title, 1);
+             _GUIRectangleFill(0, 0, 159, 15, 1);
+             _Printfxy(28, 0, next, 0);  // starts inside cell 4
+         },
+         "    输入项目信息"},
+        {"a character half overwritten",
+         [&] {
+             _Printfxy(0, 0, measured, 1);
+             _Printfxy(8, 0, a, 1);
+         },
+         " a量"},
+        {"the second half overwritten",
+         [&] {
+             _Printfxy(0, 0, measured, 1);
+             _Printfxy(20, 0, a, 1);  // nearest cell 3: the trail of 量
+         },
+         "测 a"},
+        {"a character cut at the right edge", [&] { _Printfxy(152, 0, measured, 1); }, ""},
+        {"the 12-pixel font never overlaps itself", [&] { _Printfxy12(0, 0, next, 1); },
+         "输入项目信息"},
+    };
+    for (const Case& c : cases) {
+        sim::Run run = harness.Play("", [&c] {
+            pda.ClrScr();
+            c.draw();
+            return 0;
+        });
+        EXPECT_EQ(run.final.Line(1), c.line) << c.what << "\n" << run.final.Render();
+    }
+}
+
 TEST_F(Terminal, ScreenSavesNest) {
     pda.ClrScr();
     pda.Print(1, 1, "form", 1);
@@ -157,9 +201,13 @@ TEST_F(Terminal, KeysMapToTheToolkitCodesByInputMode) {
         std::vector<int> codes;
     };
     const Case cases[] = {
-        {"Enter Esc Up Down Left Right PgUp PgDn", ImeNumber, {13, 27, 18, 19, 16, 17, 16, 17}},
-        {"Back Del Tab Fn Space 7.-", ImeNumber, {8, 20, 21, 22, 32, '7', '.', '-'}},
-        {"\"aB1\" Enter", ImeNumber, {'1', 13}},  // letters do not type in number mode
+        {"Enter Esc Up Down Left Right PgUp PgDn",
+         ImeNumber,
+         {KeyEnter, KeyEsc, KeyUp, KeyDown, KeyPrev, KeyNext, KeyPrev, KeyNext}},
+        {"Back Del Tab Fn Space 7.-",
+         ImeNumber,
+         {KeyBack, KeyDelete, KeyToForm, KeyFunction, KeySpace, '7', '.', '-'}},
+        {"\"aB1\" Enter", ImeNumber, {'1', KeyEnter}},  // letters do not type in number mode
         {"\"aB1\"", ImeLower, {'a', 'b', '1'}},
         {"\"aB1\"", ImeUpper, {'A', 'B', '1'}},
     };
@@ -183,12 +231,30 @@ TEST_F(Terminal, AScriptThatRunsOutUnwindsWithEscape) {
     sim::Run run = harness.Play("Down", [&escapes] {
         for (;;) {
             int key = pda.GetChar();
-            if (key == 27 && ++escapes == 2) return 7;
+            if (key == KeyEsc && ++escapes == 2) return 7;
         }
     });
     EXPECT_TRUE(run.exhausted);
     EXPECT_EQ(run.result, 7);
     EXPECT_EQ(run.screens.size(), 2u);  // the wait for Down and the one the script ended on
+}
+
+// The OS's strtoul works in the terminal's 32-bit unsigned long.
+TEST_F(Terminal, StrtoulClampsToThirtyTwoBits) {
+    struct Case {
+        const char* text;
+        int base;
+        unsigned want;
+    } cases[] = {
+        {"4294967295", 10, 0xFFFFFFFFu},   {"4294967296", 10, 0xFFFFFFFFu},
+        {"123456789012", 10, 0xFFFFFFFFu}, {"1FFFFFFFF", 16, 0xFFFFFFFFu},
+        {"-1", 10, 0xFFFFFFFFu},           {"-4294967296", 10, 0xFFFFFFFFu},
+        {"-2", 10, 0xFFFFFFFEu},           {" 42x", 10, 42u},
+    };
+    for (const Case& c : cases) {
+        char* end = nullptr;
+        EXPECT_EQ(_strtoul(c.text, &end, c.base), c.want) << c.text;
+    }
 }
 
 TEST_F(Terminal, DeviceInformationAndLog) {
@@ -320,10 +386,11 @@ TEST(TerminalStart, RefusesWhatItCannotRunWithAOneLineReason) {
          },
          "not both"},
     };
+    sim::TempFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         simos::Config config;
-        config.root = ::testing::TempDir() + "qz-start";
+        config.root = folder.Path() + "/root";
         c.change(config);
         std::string error;
         EXPECT_FALSE(simos::Start(config, &error));

@@ -8,7 +8,7 @@
 #include "norflash.h"
 #include "pins.h"
 #include "qzlibex.h"
-#include "simroot.h"
+#include "sim_terminal.h"
 #include "svcseam.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 const uint32_t kPort0 = 0xE0028000, kPort1 = 0xE0028010;
 const uint32_t kSelect0 = 0xE002C000, kSelect2 = 0xE002C014;
 
-class Pins : public SimRoot {};
+class Pins : public SimTerminal {};
 
 TEST_F(Pins, OutputGoesHighAndReadsBack) {
     qz_reg_write32(kSelect0, 0xFFFFFFFF);  // every pin on another function
@@ -68,7 +68,7 @@ TEST_F(Pins, PinsWithoutAPort) {
     EXPECT_TRUE(simos::RegWrites().empty());
 }
 
-class Flash : public SimRoot {
+class Flash : public SimTerminal {
   protected:
     static std::string Bytes(uint32 word, size_t n) {
         std::string out(n, '\0');

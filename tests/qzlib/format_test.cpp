@@ -4,7 +4,7 @@
 #include <string>
 
 #include "qzlibex.h"
-#include "simroot.h"
+#include "sim_terminal.h"
 
 namespace {
 
@@ -47,6 +47,8 @@ TEST(Sprintf, Conversions) {
     EXPECT_EQ(Fmt("%3c|%-3C|", 'a', 'b'), "  a|b  |");
     EXPECT_EQ(Fmt("%hd %hu", 0x1FFFF, 0x1FFFF), "-1 65535");
     EXPECT_EQ(Fmt("%qd|%d", 0x100000005LL, 9), "5|9");
+    // A long argument is read as a long and cut to the terminal's 32 bits.
+    EXPECT_EQ(Fmt("%ld|%lx|%d", -5L, 0x1ABCDL, 9), "-5|1abcd|9");
     EXPECT_EQ(Fmt("%p", (void*)0xBEEF), "0000beef");
     EXPECT_EQ(Fmt("%.2f %.0f %f", -0.5, 2.7, 3.9), "-0.50 2 3");
     EXPECT_EQ(Fmt("ab%ncd", &n), "abcd");
@@ -158,7 +160,7 @@ TEST(Arithmetic, DivisionAndHelpers) {
     EXPECT_EQ(QZ_STRNLEN("ab", 4), 2u);
 }
 
-class ScreenFormat : public SimRoot {};
+class ScreenFormat : public SimTerminal {};
 
 // The screen formatter prints line by line from the cursor and leaves the
 // cursor behind the last line.

@@ -1,6 +1,7 @@
-// Every wrapper reaches its own (group, index), passes its arguments through
+// Every wrapper reaches its own service, passes its arguments through
 // unchanged and hands back the routine's result unchanged; the wrappers with
-// bodies of their own build the records the OS expects.
+// bodies of their own build the records the OS expects. Services are named
+// as in services.def (qzsvc::_Fclose), never by their numbers.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "qzlib.h"
+#include "sim_terminal.h"
 #include "simos.h"
+#include "svcid.h"
 
 namespace {
 
@@ -38,10 +41,10 @@ R Result() {
         return (R)0x5A;
 }
 
-template <unsigned G, unsigned I, class R, class... A>
+template <qzsvc::Id id, class R, class... A>
 R Stub(A... a) {
-    last.group = G;
-    last.index = I;
+    last.group = qzsvc::Group(id);
+    last.index = qzsvc::Index(id);
     last.args = {ToU64(a)...};
     last.reg_writes_before = simos::RegWrites().size();
     last.irq_masked = simos::IrqMasked();
@@ -50,22 +53,29 @@ R Stub(A... a) {
 }
 
 void* stubs[16][64];
+void*& StubOf(qzsvc::Id id) { return stubs[qzsvc::Group(id)][qzsvc::Index(id)]; }
 
 // Records live on the wrapper's stack: the routine copies what it received.
 _GuiStrStru last_record;
-template <unsigned G, unsigned I>
+template <qzsvc::Id id>
 void RecordStub(_GuiStrStru* s) {
-    last.group = G;
-    last.index = I;
+    last.group = qzsvc::Group(id);
+    last.index = qzsvc::Index(id);
     last.args = {ToU64(s)};
     last_record = *s;
 }
 
 void* Hook(unsigned group, unsigned index) { return stubs[group][index]; }
 
-template <unsigned G, unsigned I, class R, class... A>
+template <qzsvc::Id id, class R, class... A>
 void Install(R (*)(A...)) {
-    stubs[G][I] = (void*)&Stub<G, I, R, A...>;
+    StubOf(id) = (void*)&Stub<id, R, A...>;
+}
+
+// The last call reached the routine of `id`.
+void ExpectService(qzsvc::Id id) {
+    EXPECT_EQ(last.group, qzsvc::Group(id));
+    EXPECT_EQ(last.index, qzsvc::Index(id));
 }
 
 // A distinct value for argument k of type T.
@@ -77,7 +87,7 @@ T Arg(int k) {
         return (T)(0x11 * (k + 1));
 }
 
-template <unsigned G, unsigned I, class R, class... A, size_t... K>
+template <qzsvc::Id id, class R, class... A, size_t... K>
 void CheckForwarding(const char* name, R (*wrapper)(A...), std::index_sequence<K...>) {
     SCOPED_TRACE(name);
     last = Call();
@@ -88,49 +98,51 @@ void CheckForwarding(const char* name, R (*wrapper)(A...), std::index_sequence<K
         R r = wrapper(Arg<A>((int)K)...);
         EXPECT_EQ(r, Result<R>());
     }
-    EXPECT_EQ(last.group, G);
-    EXPECT_EQ(last.index, I);
+    ExpectService(id);
     EXPECT_EQ(last.args, expected);
 }
 
-template <unsigned G, unsigned I, class R, class... A>
+template <qzsvc::Id id, class R, class... A>
 void CheckForwarding(const char* name, R (*wrapper)(A...)) {
-    CheckForwarding<G, I>(name, wrapper, std::index_sequence_for<A...>());
+    CheckForwarding<id>(name, wrapper, std::index_sequence_for<A...>());
 }
 
-class Services : public ::testing::Test {
+class Services : public SimTerminal {
   protected:
     void SetUp() override {
-        std::string error;
-        simos::Config config;
-        config.root = ::testing::TempDir() + "qz-services";
-        ASSERT_TRUE(simos::Start(config, &error)) << error;
+        SimTerminal::SetUp();
         memset(stubs, 0, sizeof stubs);
-#define SVC(group, index, result, name, params, args) Install<group, index>(&name);
+#define SVC(group, index, result, name, params, args) Install<qzsvc::name>(&name);
 #define SVCX SVC
 #include "services.def"
         // The special wrappers' routines take records: their stubs are typed so.
-        stubs[7][1] = (void*)&RecordStub<7, 1>;
-        stubs[7][17] = (void*)&RecordStub<7, 17>;
-        stubs[7][2] = (void*)&RecordStub<7, 2>;
-        for (unsigned i = 3; i <= 8; ++i) stubs[7][i] = (void*)&RecordStub<7, 3>;
-        stubs[7][0] = (void*)&Stub<7, 0, void>;
-        stubs[7][20] = (void*)&Stub<7, 20, void, uint8*>;
-        stubs[7][21] = (void*)&Stub<7, 21, void, uint8*>;
-        stubs[11][4] = (void*)&Stub<11, 4, uint16, uint8*>;
+        StubOf(qzsvc::_Printfxy) = (void*)&RecordStub<qzsvc::_Printfxy>;
+        StubOf(qzsvc::_Printfxy12) = (void*)&RecordStub<qzsvc::_Printfxy12>;
+        StubOf(qzsvc::_LCMXorDataXY) = (void*)&RecordStub<qzsvc::_LCMXorDataXY>;
+        StubOf(qzsvc::_GUIHLine) = (void*)&RecordStub<qzsvc::_GUIHLine>;
+        StubOf(qzsvc::_GUIVLine) = (void*)&RecordStub<qzsvc::_GUIVLine>;
+        StubOf(qzsvc::_GUILine) = (void*)&RecordStub<qzsvc::_GUILine>;
+        StubOf(qzsvc::_GUIRectangle) = (void*)&RecordStub<qzsvc::_GUIRectangle>;
+        StubOf(qzsvc::_GUIRectangleFill) = (void*)&RecordStub<qzsvc::_GUIRectangleFill>;
+        StubOf(qzsvc::_GUIPoint) = (void*)&RecordStub<qzsvc::_GUIPoint>;
+        StubOf(qzsvc::_ClearScreen) = (void*)&Stub<qzsvc::_ClearScreen, void>;
+        StubOf(qzsvc::_SaveScreenToBuff) = (void*)&Stub<qzsvc::_SaveScreenToBuff, void, uint8*>;
+        StubOf(qzsvc::_RestoreBuffToScreen) =
+            (void*)&Stub<qzsvc::_RestoreBuffToScreen, void, uint8*>;
+        StubOf(qzsvc::_RfidCheckPwd) = (void*)&Stub<qzsvc::_RfidCheckPwd, uint16, uint8*>;
         simos::SetLookupHook(&Hook);
     }
     void TearDown() override { simos::SetLookupHook(nullptr); }
 
     static int FopenStub(char* name, char* mode) {
-        last.group = 5;
-        last.index = 0;
+        last.group = qzsvc::Group(qzsvc::_Fopen);
+        last.index = qzsvc::Index(qzsvc::_Fopen);
         last.args = {ToU64(name), ToU64(mode)};
         return 0xFF;  // the OS's -1 in its low byte
     }
     static int AccessStub(const char* name, int mode) {
-        last.group = 5;
-        last.index = 8;
+        last.group = qzsvc::Group(qzsvc::_Access);
+        last.index = qzsvc::Index(qzsvc::_Access);
         last.args = {ToU64(name), (uint64_t)mode};
         return 0x7F;
     }
@@ -142,7 +154,7 @@ class Services : public ::testing::Test {
 TEST_F(Services, EveryPlainWrapperForwardsToItsOwnRoutine) {
     int checked = 0;
 #define SVC(group, index, result, name, params, args) \
-    CheckForwarding<group, index>(#name, &name);      \
+    CheckForwarding<qzsvc::name>(#name, &name);       \
     ++checked;
 #define SVCX(group, index, result, name, params, args)
 #include "services.def"
@@ -150,52 +162,53 @@ TEST_F(Services, EveryPlainWrapperForwardsToItsOwnRoutine) {
 }
 
 TEST_F(Services, FopenChoosesItsServiceByModeAndSignExtendsTheHandle) {
-    stubs[5][0] = (void*)&FopenStub;
-    stubs[5][8] = (void*)&AccessStub;
+    StubOf(qzsvc::_Fopen) = (void*)&FopenStub;
+    StubOf(qzsvc::_Access) = (void*)&AccessStub;
     char name[] = "a.txt", empty[] = "", read[] = "R";
     EXPECT_EQ(_Fopen(name, read), -1);
-    EXPECT_EQ(last.index, 0u);
+    ExpectService(qzsvc::_Fopen);
     EXPECT_EQ(last.args[1], ToU64(read));
     EXPECT_EQ(_Fopen(name, empty), 0x7F);
-    EXPECT_EQ(last.index, 8u);
+    ExpectService(qzsvc::_Access);
     EXPECT_EQ(last.args[0], ToU64(name));
 }
 
 TEST_F(Services, TextWrappersPassARecordOnTheStack) {
     char text[] = "abc";
     _Printfxy(8, 32, text, 0);
-    EXPECT_EQ(last.index, 1u);
+    ExpectService(qzsvc::_Printfxy);
     EXPECT_EQ(Record().x, 8);
     EXPECT_EQ(Record().y, 32);
     EXPECT_EQ(Record().str, text);
     EXPECT_EQ(Record().color, 0);
     _Printfxy12(1, 2, text, 1);
-    EXPECT_EQ(last.index, 17u);
+    ExpectService(qzsvc::_Printfxy12);
     EXPECT_EQ(Record().color, 1);
     _LCMXorDataXY(1, 2, 3, 4);
-    EXPECT_EQ(last.index, 2u);
+    ExpectService(qzsvc::_LCMXorDataXY);
     EXPECT_EQ(Record().x1, 3);
     EXPECT_EQ(Record().y1, 4);
 }
 
 TEST_F(Services, DrawingWrappersPassAnyInkAsColourThree) {
     struct Case {
-        const char* what;
+        qzsvc::Id service;
         void (*draw)(uint8 colour);
         int x, y, x1, y1;
     };
     const Case cases[] = {
-        {"line", [](uint8 c) { _GUILine(0, 0, 10, 10, c); }, 0, 0, 10, 10},
-        {"rectangle", [](uint8 c) { _GUIRectangle(1, 2, 30, 40, c); }, 1, 2, 30, 40},
-        {"filled", [](uint8 c) { _GUIRectangleFill(5, 6, 7, 8, c); }, 5, 6, 7, 8},
-        {"horizontal", [](uint8 c) { _GUIHLine(3, 4, 50, c); }, 3, 4, 50, 4},
-        {"vertical", [](uint8 c) { _GUIVLine(3, 4, 60, c); }, 3, 4, 3, 60},
-        {"point", [](uint8 c) { _GUIPoint(9, 11, c); }, 9, 11, 9, 11},
+        {qzsvc::_GUILine, [](uint8 c) { _GUILine(0, 0, 10, 10, c); }, 0, 0, 10, 10},
+        {qzsvc::_GUIRectangle, [](uint8 c) { _GUIRectangle(1, 2, 30, 40, c); }, 1, 2, 30, 40},
+        {qzsvc::_GUIRectangleFill, [](uint8 c) { _GUIRectangleFill(5, 6, 7, 8, c); }, 5, 6, 7, 8},
+        {qzsvc::_GUIHLine, [](uint8 c) { _GUIHLine(3, 4, 50, c); }, 3, 4, 50, 4},
+        {qzsvc::_GUIVLine, [](uint8 c) { _GUIVLine(3, 4, 60, c); }, 3, 4, 3, 60},
+        {qzsvc::_GUIPoint, [](uint8 c) { _GUIPoint(9, 11, c); }, 9, 11, 9, 11},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.service);
         for (uint8 colour : {0, 1, 2, 200}) {
             c.draw(colour);
+            ExpectService(c.service);
             EXPECT_EQ(Record().color, colour ? 3 : 0);
             EXPECT_EQ(Record().x, c.x);
             EXPECT_EQ(Record().y, c.y);
@@ -234,13 +247,12 @@ TEST_F(Services, SmallWrappers) {
 
     uint8 pwd[6] = {1, 2, 3, 4, 5, 6}, card[4] = {0xA, 0xB, 0xC, 0xD};
     _RfidCheckPwd(pwd, card, 7, 9);
-    EXPECT_EQ(last.group, 11u);
-    EXPECT_EQ(last.index, 4u);
+    ExpectService(qzsvc::_RfidCheckPwd);
 
     char caption[] = "t", text[] = "m";
-    stubs[7][9] = (void*)&Stub<7, 9, uint8, _GuiStrStru*>;
+    StubOf(qzsvc::_MessageBox) = (void*)&Stub<qzsvc::_MessageBox, uint8, _GuiStrStru*>;
     EXPECT_EQ(_MessageBoxEx(caption, text, 2), 0x5A);
-    EXPECT_EQ(last.index, 9u);
+    ExpectService(qzsvc::_MessageBox);
 
     EXPECT_EQ(_abs(-5), 5);
     EXPECT_EQ(_abs(5), 5);
@@ -261,14 +273,14 @@ uint8 CopyBox(_GuiStrStru* s) {
 }
 
 TEST_F(Services, RecordsCarryTheirFieldsInOrder) {
-    stubs[11][4] = (void*)&CopyRfid;
+    StubOf(qzsvc::_RfidCheckPwd) = (void*)&CopyRfid;
     uint8 pwd[6] = {1, 2, 3, 4, 5, 6}, card[4] = {0xA, 0xB, 0xC, 0xD};
     memset(rfid_record, 0xEE, sizeof rfid_record);
     _RfidCheckPwd(pwd, card, 7, 9);
     const uint8 expected[16] = {9, 7, 1, 2, 3, 4, 5, 6, 0xA, 0xB, 0xC, 0xD, 0, 0, 0, 0};
     EXPECT_EQ(0, memcmp(rfid_record, expected, 16));
 
-    stubs[7][9] = (void*)&CopyBox;
+    StubOf(qzsvc::_MessageBox) = (void*)&CopyBox;
     char caption[] = "title", text[] = "message";
     EXPECT_EQ(_MessageBoxEx(caption, text, 3), 1);
     EXPECT_EQ(box.lpCaption, caption);

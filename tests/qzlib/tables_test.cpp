@@ -6,7 +6,7 @@
 #include <string>
 
 #include "qzlibex.h"
-#include "simroot.h"
+#include "sim_terminal.h"
 
 namespace {
 
@@ -16,10 +16,10 @@ enum { kName = 0, kCode = 1, kHeight = 2 };
 const char* const kCodes[10] = {"TP1",  "TP2",    "BM",  "BM-ABC", "TP5",
                                 "ABCX", "XYZABC", "TP8", "BC",     "TP10"};
 
-class Tables : public SimRoot {
+class Tables : public SimTerminal {
   protected:
     void SetUp() override {
-        SimRoot::SetUp();
+        SimTerminal::SetUp();
         DBFHandle dbf = DBFCreate((root_ + "/points.dbf").c_str());
         ASSERT_NE(dbf, nullptr);
         DBFAddField(dbf, "NAME", FTString, 10, 0);

@@ -47,17 +47,17 @@ TEST(Form, KeysMoveThroughBoxesAndPages) {
         int result;
         const char* values;
     } cases[] = {
-        {"all pages done", false, Repeat("Enter", 9), 13, "1,2,3,4,5,6,7,8,9,"},
-        {"up across pages", false, Repeat("Enter", 7) + "Up " + Repeat("Enter", 9), 13,
+        {"all pages done", false, Repeat("Enter", 9), htForm::Done, "1,2,3,4,5,6,7,8,9,"},
+        {"up across pages", false, Repeat("Enter", 7) + "Up " + Repeat("Enter", 9), htForm::Done,
          "1,2,3,4,5,6,7,8,9,"},
-        {"down on an empty box stays", true, "Down 5 Down Down 6 Enter Fn 4 Enter", 0,
+        {"down on an empty box stays", true, "Down 5 Down Down 6 Enter Fn 4 Enter", htForm::Left,
          "5,6,,,,,,,,"},
-        {"-1 confirmed empties every box", false, "Down Back -1 Enter Enter 4 Enter Fn 4 Enter", 0,
-         "4,,,,,,,,,"},
+        {"-1 confirmed empties every box", false, "Down Back -1 Enter Enter 4 Enter Fn 4 Enter",
+         htForm::Left, "4,,,,,,,,,"},
         {"-1 not confirmed keeps the values", false,
-         "Back -1 Enter Esc Back Back 7 Enter Fn 4 Enter", 0, "7,2,3,4,5,6,7,8,9,"},
-        {"-2 confirmed leaves", false, "Back -2 Enter Enter", 0, "-2,2,3,4,5,6,7,8,9,"},
-        {"Esc keeps the form", false, "Esc Esc Esc Fn 4 Enter", 0, "1,2,3,4,5,6,7,8,9,"},
+         "Back -1 Enter Esc Back Back 7 Enter Fn 4 Enter", htForm::Left, "7,2,3,4,5,6,7,8,9,"},
+        {"-2 confirmed leaves", false, "Back -2 Enter Enter", htForm::Left, "-2,2,3,4,5,6,7,8,9,"},
+        {"Esc keeps the form", false, "Esc Esc Esc Fn 4 Enter", htForm::Left, "1,2,3,4,5,6,7,8,9,"},
         {"leave from the function menu", false, "Fn 4 Esc Enter Fn 4 Enter", 0,
          "1,2,3,4,5,6,7,8,9,"},
         {"help, then back to input", false, "Fn 3 Enter Fn 1 Fn 4 Enter", 0, "1,2,3,4,5,6,7,8,9,"},
@@ -103,7 +103,7 @@ TEST(Form, ConfirmationAndFunctionMenuScreens) {
     ASSERT_EQ(run.screens.size(), 10u);
     ExpectScreen(run.screens[4],
                  // Two columns in from each side, centred on rows 3 to 6.
-                 {{"      设置", "Box1:-1---------", "Bo水准记簿程序 |", "B是否重新输入所|",
+                 {{"      设置", "Box1:-1---------", "B 水准记簿程序 |", "B是否重新输入所|",
                    "B有信息？     ||", "B[取消]  [确定]|", "Box6:6----------", "Box7:7----------"},
                   {"################", "", " ##############"}},
                  "-1 asks first");
@@ -121,7 +121,7 @@ TEST(Form, UpperCaseChosenInTheFunctionMenuIsKept) {
     htForm form;
     form.Add(8, "", "Name:");
     sim::Run run = h.Play("\"a\" Fn 7 \"bc\" Enter", [&] { return form.Run("F"); });
-    EXPECT_EQ(run.result, 13);
+    EXPECT_EQ(run.result, htForm::Done);
     EXPECT_STREQ(form.GetTextBox(0)->value, "aBC");
 }
 
@@ -132,7 +132,7 @@ TEST(Form, LeavingBindsNothingAndFinishingBindsAll) {
     form.Add(4, "", "A:")->BindVar(a);
     form.Add(4, "", "B:")->BindVar(b);
     sim::Run run = h.Play("10 Enter 20 Enter", [&] { return form.Run("F"); });
-    EXPECT_EQ(run.result, 13);
+    EXPECT_EQ(run.result, htForm::Done);
     EXPECT_EQ(a, 10);
     EXPECT_EQ(b, 20);
     run = h.Play("Back Back 30 Enter Back Back -2 Enter Enter", [&] { return form.Run("F"); });
@@ -173,7 +173,7 @@ TEST(Form, LabelsAreSkippedAndEmptyBoxesFound) {
     form.Add(4, "", "B:");
     // Up from B skips the label back to A.
     sim::Run run = h.Play("Enter Up Enter 2 Enter", [&] { return form.Run("F"); });
-    EXPECT_EQ(run.result, 13);
+    EXPECT_EQ(run.result, htForm::Done);
     ASSERT_EQ(run.screens.size(), 5u);
     EXPECT_EQ(run.screens[1].Line(4), "B: -------------");
     EXPECT_EQ(run.screens[2].Line(2), "A:1 ------------");

@@ -110,9 +110,17 @@ TEST(Menu, NumberKeysChooseOnThePageAndBeyondIt) {
         int initial;
         const char* chosen;
     } cases[] = {
-        {"3", 0, "It02"},      {"PgDn 2", 0, "It07"},
+        {"3", 0, "It02"},
+        {"PgDn 2", 0, "It07"},
         {"8", 0, "It07"},  // beyond the page's six lines: the item of that number
-        {"Enter", 14, "It14"}, {"PgUp Enter", 14, "It06"},
+        {"Enter", 14, "It14"},
+        // Paging keeps the initial item's line on full pages; the short last
+        // page starts on its first line.
+        {"PgUp Enter", 14, "It08"},
+        {"PgDn PgUp Enter", 14, "It14"},
+        {"Down Down Down Down Enter", 8, "It14"},  // down past the page's end
+        {"PgDn Enter", 14, "It18"},
+        {"PgDn Down Enter", 14, "It19"},
     };
     for (const Case& c : cases) {
         Numbered m(20);
@@ -137,13 +145,13 @@ TEST(Menu, HotKeyAndStepAnswerWithoutDrawing) {
         char* value;
         const char* want;
     } cases[] = {
-        {'B', 0, nullptr, "Bravo"},  // the first item that begins with the key
-        {'Z', 0, nullptr, ""},       // no item begins with it
-        {0, 17, last, "Alpha"},      // after the last comes the first
-        {0, 16, first, "Alpha"},     // before the first stays the first
-        {0, 17, empty, "Alpha"},     // an empty value gives the first
-        {0, 16, second, "Alpha"},   {0, 17, second, "Bx"},
-        {0, 17, none, ""},  // an unknown value gives ""
+        {'B', 0, nullptr, "Bravo"},    // the first item that begins with the key
+        {'Z', 0, nullptr, ""},         // no item begins with it
+        {0, KeyNext, last, "Alpha"},   // after the last comes the first
+        {0, KeyPrev, first, "Alpha"},  // before the first stays the first
+        {0, KeyNext, empty, "Alpha"},  // an empty value gives the first
+        {0, KeyPrev, second, "Alpha"}, {0, KeyNext, second, "Bx"},
+        {0, KeyNext, none, ""},  // an unknown value gives ""
     };
     lastFastMenuKey = 7;
     for (const Case& c : cases) {

@@ -56,11 +56,11 @@ TEST(MsgBox, AnswerKeysByStyle) {
         const char* script;
         int result;
     } cases[] = {
-        {MsgBoxOkCancel, "Enter", 13},      {MsgBoxOkCancel, "Esc", 27},
-        {MsgBoxOkCancel, "2", '2'},         {MsgBoxQuestion, "9 1", '1'},
+        {MsgBoxOkCancel, "Enter", KeyEnter}, {MsgBoxOkCancel, "Esc", KeyEsc},
+        {MsgBoxOkCancel, "2", '2'},          {MsgBoxQuestion, "9 1", '1'},
         {MsgBoxChoice, "Enter Esc 3", '3'},  // Enter and Esc do not answer
-        {MsgBoxOk, "Esc 1 Enter", 13},      {(MsgBoxStyle)1, "Enter", 13},
-        {MsgBoxInfo, "Down", 13},
+        {MsgBoxOk, "Esc 1 Enter", KeyEnter}, {(MsgBoxStyle)1, "Enter", KeyEnter},
+        {MsgBoxInfo, "Down", KeyEnter},
     };
     for (const Case& c : cases) {
         sim::Run run = h.Play(c.script, [&] { return MsgBox("Go on?", c.style); });

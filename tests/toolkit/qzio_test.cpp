@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "decimal_comma.h"
+#include "numtext.h"
 #include "sim_terminal.h"
 
 namespace {
@@ -73,6 +75,47 @@ TEST(Scanner, SizeFlagsStoreOnlyTheirWidth) {
     EXPECT_EQ(v.h[1], 0x5A5A);  // the neighbour is untouched
     EXPECT_EQ(v.hh[0], (signed char)300);
     EXPECT_EQ(v.hh[1], 0x5A);
+}
+
+// The terminal's long is 32 bits: its strtol clamps what lies beyond, and
+// the scanner stores that clamped value, also on a 64-bit host.
+TEST(Scanner, IntegersBeyond32BitsClampAsOnTheTerminal) {
+    struct Case {
+        const char* format;
+        const char* input;
+        long want;
+    } cases[] = {
+        {"%d", "2147483647", 2147483647},
+        {"%d", "2147483648", 2147483647},
+        {"%d", "-2147483648", -2147483647 - 1},
+        {"%d", "-2147483649", -2147483647 - 1},
+        {"%u", "4294967295", 2147483647},
+        {"%x", "FFFFFFFF", 2147483647},
+        {"%x", "7fffffff", 2147483647},
+        {"%i", "0x100000000", 2147483647},
+        {"%o", "77777777777", 2147483647},
+        {"%ld", "999999999999999", 2147483647},
+        {"%ld", "-999999999999999", -2147483647 - 1},
+        {"%hd", "2147483648", (short)2147483647},  // clamped, then cut to 16 bits
+        {"%hd", "70000", (short)70000},
+    };
+    for (const Case& c : cases) {
+        long got = -777;
+        if (c.format[1] == 'l') {
+            EXPECT_EQ(qz_sscanf(c.input, c.format, &got), 1) << c.format << " " << c.input;
+        } else if (c.format[1] == 'h') {
+            short h = 0;
+            EXPECT_EQ(qz_sscanf(c.input, c.format, &h), 1) << c.format << " " << c.input;
+            got = h;
+        } else {
+            int i = 0;
+            EXPECT_EQ(qz_sscanf(c.input, c.format, &i), 1) << c.format << " " << c.input;
+            got = i;
+        }
+        EXPECT_EQ(got, c.want) << c.format << " on " << c.input;
+    }
+    EXPECT_EQ(qz_atol("99999999999"), 2147483647L);
+    EXPECT_EQ(qz_atoi("-99999999999"), -2147483647 - 1);
 }
 
 TEST(Scanner, Numbers) {
@@ -247,6 +290,28 @@ TEST_F(QzFiles, HandleServesTheFileServicesToo) {
 }
 
 }  // namespace
+
+// The terminal reads and writes numbers with a decimal point; a host locale
+// with a decimal comma must change nothing.
+TEST_F(QzFiles, NumbersIgnoreADecimalCommaLocale) {
+    QZ_UNDER_DECIMAL_COMMA(comma);
+    double d = 0;
+    float f = 0;
+    EXPECT_EQ(qz_sscanf("12.5 -0.25", "%lf %f", &d, &f), 2);
+    EXPECT_EQ(d, 12.5);
+    EXPECT_EQ(f, -0.25f);
+    EXPECT_EQ(qz_atof("2.5"), 2.5);
+    EXPECT_EQ(qz_strtod("1.75x", nullptr), 1.75);
+    char text[16];
+    qz_snprintf(text, sizeof text, "%.2f %g", 3.25, 0.5);
+    EXPECT_STREQ(text, "3.25 0.5");
+
+    int* file = qz_fopen("n.txt", "w");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(qz_fprintf(file, "%.2f|%lg", 3.25, 1.5), 1);
+    qz_fclose(file);
+    EXPECT_EQ(Slurp("n.txt"), "3.25|1.5");
+}
 
 // "W" writes a temporary and puts it in place on closing: whatever fails on
 // the way, the old file is left whole and no temporary stays behind.

@@ -1,32 +1,29 @@
-// Test fixture: the simulated terminal OS on a fresh flash root with a
-// frozen clock, and small helpers to look at the files it holds.
+// The simulated-OS test fixture: the simulated terminal OS on a fresh flash
+// root (removed after the test) with a frozen clock, and small helpers to
+// look at the files it holds from the host side.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "harness.h"
 #include "simos.h"
 
 class SimTerminal : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qz_flash_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+    void SetUp() override { Restart(); }
+
+    // Starts the OS again on the same root, as after a power cycle.
+    void Restart() {
         simos::Config config;
         config.root = root_;
         config.clock_frozen = true;
         ASSERT_TRUE(simos::ParseClock("2026-03-03 09:05:07", &config.clock_start));
         std::string error;
         ASSERT_TRUE(simos::Start(config, &error)) << error;
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + root_ + "'";
-        (void)system(cmd.c_str());
     }
 
     // Whole content of a terminal file, read from the host side.
@@ -41,5 +38,6 @@ class SimTerminal : public ::testing::Test {
         out << content;
     }
 
-    std::string root_;
+    sim::TempFolder folder_{"qz_flash_"};
+    const std::string root_ = folder_.Path();
 };

@@ -27,20 +27,21 @@ TEST(TextBox, KeysOfATypedValue) {
         const char* value;
         int waits;  // key waits (the keys the box took)
     } cases[] = {
-        {"number box keeps maxLen digits", TextBoxNumber, 3, "", 0, "\"1a2b345\" Enter", 13, "123",
-         8},
-        {"letters are not numbers", TextBoxNumber, 5, "", 0, "\"x.-+\" 9 Enter", 13, ".-+9", 6},
-        {"Enter on empty waits", TextBoxNumber, 3, "", 0, "Enter Enter 7 Enter", 13, "7", 4},
-        {"Esc with text typed", TextBoxNumber, 3, "", 0, "12 Esc", 27, "12", 3},
-        {"delete keys", TextBoxText, 8, "abc", 0, "Back Del \"z\" Enter", 13, "az", 4},
+        {"number box keeps maxLen digits", TextBoxNumber, 3, "", 0, "\"1a2b345\" Enter", KeyEnter,
+         "123", 8},
+        {"letters are not numbers", TextBoxNumber, 5, "", 0, "\"x.-+\" 9 Enter", KeyEnter, ".-+9",
+         6},
+        {"Enter on empty waits", TextBoxNumber, 3, "", 0, "Enter Enter 7 Enter", KeyEnter, "7", 4},
+        {"Esc with text typed", TextBoxNumber, 3, "", 0, "12 Esc", KeyEsc, "12", 3},
+        {"delete keys", TextBoxText, 8, "abc", 0, "Back Del \"z\" Enter", KeyEnter, "az", 4},
         {"a two-byte character is deleted whole", TextBoxText, 8, "测a", 0, "Back Back Enter Esc",
-         27, "", 4},
-        {"-1 in a form", TextBoxNumber, 4, "", 1, "-1 Enter", -1, "-1", 3},
-        {"-2 in a form", TextBoxNumber, 4, "", 1, "-2 Enter", -2, "-2", 3},
-        {"-1 outside a form is a value", TextBoxNumber, 4, "", 0, "-1 Enter", 13, "-1", 3},
-        {"keys handed to the form", TextBoxNumber, 4, "", 1, "5 Down", 19, "5", 2},
-        {"function key in a form", TextBoxNumber, 4, "", 1, "Fn", 22, "", 1},
-        {"up outside a form does nothing", TextBoxNumber, 4, "", 0, "Up 5 Enter", 13, "5", 3},
+         KeyEsc, "", 4},
+        {"-1 in a form", TextBoxNumber, 4, "", 1, "-1 Enter", htTextBox::ClearAll, "-1", 3},
+        {"-2 in a form", TextBoxNumber, 4, "", 1, "-2 Enter", htTextBox::LeaveForm, "-2", 3},
+        {"-1 outside a form is a value", TextBoxNumber, 4, "", 0, "-1 Enter", KeyEnter, "-1", 3},
+        {"keys handed to the form", TextBoxNumber, 4, "", 1, "5 Down", KeyDown, "5", 2},
+        {"function key in a form", TextBoxNumber, 4, "", 1, "Fn", KeyFunction, "", 1},
+        {"up outside a form does nothing", TextBoxNumber, 4, "", 0, "Up 5 Enter", KeyEnter, "5", 3},
     };
     for (const Case& c : cases) {
         htTextBox box(c.maxLen, c.initial, "Val:", nullptr, nullptr, c.type);
@@ -106,7 +107,7 @@ TEST(TextBox, SelectBoxByHotKeyStepAndMenu) {
         pda.SetImeMode(ImeUpper);  // letters reach a select box as typed
         return box.Run(2, 1, 0, 0, false, false);
     });
-    EXPECT_EQ(run.result, 13);
+    EXPECT_EQ(run.result, KeyEnter);
     EXPECT_STREQ(box.value, "B-two");
     ASSERT_EQ(run.screens.size(), 6u);
     // 'B' chose the second item without showing the menu.
@@ -144,7 +145,7 @@ TEST(TextBox, CheckMessageIsShownAndEditingGoesOn) {
         box.DrawLabel();
         return box.Run(1, 1, 0, 0, false, true);
     });
-    EXPECT_EQ(run.result, 13);
+    EXPECT_EQ(run.result, KeyEnter);
     EXPECT_STREQ(box.value, "99");
     ASSERT_GE(run.screens.size(), 5u);
     ExpectScreen(run.screens[4],
@@ -164,7 +165,7 @@ TEST(TextBox, InputModeMenuOutsideAForm) {
         pda.ClrScr();
         return box.Run(4, 1, 0, 0, false, true);
     });
-    EXPECT_EQ(run.result, 13);
+    EXPECT_EQ(run.result, KeyEnter);
     EXPECT_STREQ(box.value, "AB") << "ABC chosen in the input-mode menu";
     ASSERT_GE(run.screens.size(), 2u);
     EXPECT_EQ(run.screens[1].Line(1), "输入法|");
