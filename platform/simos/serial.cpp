@@ -315,12 +315,12 @@ bool ResetSerial(const Config& config, std::string* error) {
 }
 
 void RegisterSerial() {
-    Impl<decltype(&_ComSet)>(9, 0, &ComSetR);
-    Impl<decltype(&_ComSetTran)>(9, 1, &ComSetTranR);
-    Impl<decltype(&_SendComStr)>(9, 2, &SendComStrR);
-    Impl<decltype(&_GetComStr)>(9, 3, &GetComStrR);
-    Impl<decltype(&_CloseCom)>(9, 4, &CloseComR);
-    Impl<decltype(&_ComChannel)>(9, 5, &ComChannelR);
+    Impl<qzsvc::_ComSet>(&ComSetR);
+    Impl<qzsvc::_ComSetTran>(&ComSetTranR);
+    Impl<qzsvc::_SendComStr>(&SendComStrR);
+    Impl<qzsvc::_GetComStr>(&GetComStrR);
+    Impl<qzsvc::_CloseCom>(&CloseComR);
+    Impl<qzsvc::_ComChannel>(&ComChannelR);
 }
 
 }  // namespace detail
