@@ -17,6 +17,7 @@
 
 #include "app.h"
 #include "armiobase.h"
+#include "emu.h"
 #include "keyscript.h"
 #include "qzkeys.h"
 #include "simos.h"
@@ -36,6 +37,10 @@ const char kUsage[] =
     "  --scale N         PNG pixels per screen pixel (default 3)\n"
     "  --geometry CxR    text columns x rows (default 20x10; at most 160x160 pixels)\n"
     "  --log             print the device log (beeps, lights) when the run ends\n"
+    "  --image FILE      run this ARM7 application image (a flat binary loaded at\n"
+    "                    0x81064000) on the emulated terminal CPU instead of the\n"
+    "                    field book built for this host; the other options work alike\n"
+    "  --stats           with --image: print the emulated instructions and services\n"
     "  --help            this text\n"
     "\n"
     "Without --keys and with a terminal on stdin it runs interactively; without\n"
@@ -65,16 +70,28 @@ struct Options {
     std::string png;
     int scale = 3;
     bool log = false;
+    std::string image;
+    bool stats = false;
 };
 
 Options opts;
+bool curses_on = false;  // the interactive screen is up
 
 [[noreturn]] void Fail(const std::string& message) {
     fprintf(stderr, "fieldbook: %s\n", message.c_str());
     exit(2);
 }
 
+void PrintStats() {
+    if (!opts.stats) return;
+    const emu::Stats& st = emu::Statistics();
+    printf("emulated: %llu instructions, %llu services\n", (unsigned long long)st.instructions,
+           (unsigned long long)st.services);
+    fflush(stdout);
+}
+
 void Finish() {
+    if (!opts.image.empty()) PrintStats();
     if (!opts.png.empty()) {
         std::string error;
         if (!simos::WritePng(opts.png, opts.scale, &error)) Fail(error);
@@ -124,9 +141,28 @@ void ParseArgs(int argc, char** argv) {
             opts.config.rows = r;
         } else if (a == "--log") {
             opts.log = true;
+        } else if (a == "--image") {
+            opts.image = value();
+        } else if (a == "--stats") {
+            opts.stats = true;
         } else {
             Fail("unknown option '" + a + "' (see --help)");
         }
+    }
+}
+
+// Runs the terminal application: the host build's htmain, or the image on
+// the emulated CPU. A guest that faults ends the simulator with a message.
+void RunApplication() {
+    if (opts.image.empty()) {
+        htmain();
+        return;
+    }
+    emu::Outcome out = emu::Run();
+    if (out.kind == emu::Outcome::kFault) {
+        if (curses_on) endwin();
+        Finish();
+        Fail("the image stopped: " + out.message);
     }
 }
 
@@ -157,7 +193,7 @@ int RunScripted(const std::string& script) {
         Finish();
         exit(0);
     });
-    htmain();
+    RunApplication();
     PrintScreen("-- the application ended");
     Finish();
     return 0;
@@ -243,12 +279,13 @@ int RunInteractive() {
     setlocale(LC_ALL, "");
     if (!strstr(nl_langinfo(CODESET), "UTF-8")) setlocale(LC_CTYPE, "C.UTF-8");
     initscr();
+    curses_on = true;
     cbreak();
     noecho();
     keypad(stdscr, TRUE);
     curs_set(0);
     simos::SetKeyProvider(ReadInteractiveKey);
-    htmain();
+    RunApplication();
     endwin();
     Finish();
     return 0;
@@ -261,6 +298,12 @@ int main(int argc, char** argv) {
     std::string error;
     if (!simos::Start(opts.config, &error)) Fail(error);
     pda.SetScreen((uint16)(opts.config.cols * 8), (uint16)(opts.config.rows * 16));
+    if (!opts.image.empty()) {
+        // The image keeps the terminal's own screen of 20 x 10 cells.
+        if (opts.config.cols != 20 || opts.config.rows != 10)
+            Fail("--geometry does not apply to an image: it draws on the terminal's 20x10 screen");
+        if (!emu::Load(opts.image, &error)) Fail(error);
+    }
     if (!opts.keys_file.empty()) return RunScripted(ReadScript(opts.keys_file));
     if (!isatty(0) || !isatty(1)) {
         opts.screens = true;  // show the demonstration screen by screen
