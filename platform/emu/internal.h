@@ -20,6 +20,8 @@ class Call {
     }
     // The next argument word: r0 to r3, then the stack.
     uint32_t Word();
+    // The argument words read so far.
+    const std::vector<uint32_t>& words() const { return words_; }
     // Marks the call as refused; the routine is not run.
     void Fail(const std::string& why);
     bool ok() const { return ok_; }
@@ -34,6 +36,7 @@ class Call {
     uint32_t regs_[4];
     uint32_t sp_;
     unsigned next_ = 0;
+    std::vector<uint32_t> words_;
     bool ok_ = true;
     std::string why_;
     std::vector<std::unique_ptr<uint64_t[]>> scratch_;

@@ -21,8 +21,13 @@ namespace detail {
 // ---- Call ----
 
 uint32_t Call::Word() {
+    uint32_t v = 0;
     unsigned n = next_++;
-    if (n < 4) return regs_[n];
+    if (n < 4) {
+        v = regs_[n];
+        words_.push_back(v);
+        return v;
+    }
     uint32_t at = sp_ + 4 * (n - 4);
     const uint8_t* p = Host(at, 4);
     if (!p) {
@@ -30,10 +35,10 @@ uint32_t Call::Word() {
         snprintf(text, sizeof text, "argument %u on the stack at 0x%08X is outside memory", n + 1,
                  at);
         Fail(text);
-        return 0;
+    } else {
+        memcpy(&v, p, 4);
     }
-    uint32_t v;
-    memcpy(&v, p, 4);
+    words_.push_back(v);
     return v;
 }
 
@@ -308,6 +313,75 @@ uint32_t Result(R r) {
     }
 }
 
+// ---- buffers whose length the arguments give ----
+//
+// A routine writes or reads as many bytes as its length argument (or its
+// record) says, and copies whole texts: the whole span must lie in the
+// guest's memory, or the call is refused before the routine runs.
+
+uint32_t TextLength(uint32_t guest) {
+    const uint8_t* p = Host(guest, 1);
+    const void* end = p ? memchr(p, 0, Tail(guest)) : nullptr;
+    return end ? (uint32_t)((const uint8_t*)end - p) : 0;
+}
+
+struct Span {
+    unsigned group, index;
+    int pointer;     // argument with the buffer
+    int length;      // argument with its length, or -1
+    uint32_t fixed;  // else this many bytes
+};
+const Span kSpans[] = {
+    {5, 2, 0, 1, 0},
+    {5, 3, 0, 1, 0},
+    {5, 16, 1, -1, sizeof(_stat)},
+    {6, 0, 0, -1, 9},
+    {6, 1, 0, -1, 11},
+    {6, 8, 0, -1, 20},
+    {7, 20, 0, -1, SCREEN_BUFF_SIZE},
+    {7, 21, 0, -1, SCREEN_BUFF_SIZE},
+    {8, 31, 0, -1, 21},
+    {8, 31, 1, -1, 11},
+    {8, 33, 0, -1, 21},
+    {9, 2, 0, 1, 0},
+    {9, 3, 0, 1, 0},
+    {10, 2, 0, 2, 0},
+    {10, 2, 1, 2, 0},
+    {10, 5, 0, 2, 0},
+    {10, 11, 0, 2, 0},
+    {10, 14, 0, 2, 0},
+    {10, 18, 0, 2, 0},
+    {10, 18, 1, 2, 0},
+    {11, 17, 0, 1, 0},
+    {13, 12, 0, 1, 0},
+    {13, 13, 0, 1, 0},
+    {14, 13, 2, 1, 0},
+    {15, 15, 0, 1, 0},
+};
+
+bool SpanFits(Call& call, uint32_t guest, uint32_t len) {
+    if (guest == 0 || len == 0 || Host(guest, len)) return true;
+    call.Fail("a buffer of " + std::to_string(len) + " bytes at " + Hex(guest) +
+              " runs outside memory");
+    return false;
+}
+
+void CheckSpans(Call& call, unsigned group, unsigned index) {
+    const std::vector<uint32_t>& w = call.words();
+    for (const Span& s : kSpans) {
+        if (s.group != group || s.index != index || (size_t)s.pointer >= w.size()) continue;
+        uint32_t len = s.length < 0 ? s.fixed : w[s.length];
+        if (!SpanFits(call, w[s.pointer], len)) return;
+    }
+    // Text copies: the destination takes the whole result.
+    if (group == 10 && (index == 0 || index == 1 || index == 13) && w.size() >= 2) {
+        uint32_t add = TextLength(w[1]);
+        if (index == 1 && w.size() >= 3 && w[2] < add) add = w[2];
+        uint32_t keep = index == 13 ? 0 : TextLength(w[0]);
+        SpanFits(call, w[0], keep + add + 1);
+    }
+}
+
 template <class F>
 struct Marshal;
 template <class R, class... A>
@@ -316,6 +390,7 @@ struct Marshal<R (*)(A...)> {
     static uint32_t Run(Call& call) {
         auto routine = (R(*)(A...))simos::Routine(G, I);
         std::tuple<A...> args{Arg<A>::Get(call)...};  // braces: left to right
+        if (call.ok()) CheckSpans(call, G, I);
         if (!call.ok()) return 0;
         if constexpr (std::is_void_v<R>) {
             std::apply(routine, args);

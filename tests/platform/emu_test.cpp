@@ -133,6 +133,8 @@ TEST_F(Emulated, MisbehavingGuestsStopWithAMessage) {
         {"u", "unknown service 5/63", "_GetKeyExt (8/0)"},
         {"t", "pointer argument 0x817FFFFC", "_strlen (10/12)"},
         {"x", "_free of 0x82000010", "_free (10/20)"},
+        {"b", "a buffer of 64 bytes at 0x817FFFF8", "_memcpy (10/18)"},
+        {"c", "a buffer of 21 bytes at 0x817FFFF8", "_strcpy (10/13)"},
         {"o", "instruction budget", "_GetKeyExt (8/0)"},
     };
     for (const Case& c : cases) {

@@ -150,6 +150,12 @@ extern "C" int guest_main() {
             for (int i = 0; i < 4; ++i) tail[i] = 'a';
             return (int)_strlen((const char*)tail);
         }
+        case 'b':  // copies past the end of RAM
+            _memcpy((void*)(0x81800000u - 8), (const void*)0x81064000u, 64);
+            return 0;
+        case 'c':  // copies a text that does not fit before the end of RAM
+            _strcpy((char*)(0x81800000u - 8), "twenty characters...");
+            return 0;
         case 'x':  // frees what _malloc never gave
             _free((void*)0x82000010u);
             return 0;
