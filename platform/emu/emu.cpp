@@ -23,6 +23,9 @@ const uint32_t kArmBxLr = 0xE12FFF1Eu;
 // buffer at the very end of a region): every region has this much spare,
 // unmapped room behind it.
 const uint32_t kSlack = 0x10000;
+// The field book calls the OS at least at every key wait: this many
+// instructions without a service call is a loop that never ends.
+const uint64_t kWatchdog = 2000000000ull;
 
 struct Region {
     uint32_t base, size;
@@ -54,6 +57,7 @@ struct State {
     unsigned last_group = 0, last_index = 0;
     bool any_service = false;
     uint64_t budget = 0;
+    uint64_t at_last_service = 0;  // instructions when the last service ran
     Stats stats;
     std::map<uint64_t, uint32_t> os_slots;  // (group, index) -> offset in the OS region
     uint32_t os_next = 0;
@@ -148,6 +152,7 @@ void OnTrap(uc_engine* uc, uint64_t address, uint32_t, void*) {
     s.last_index = index;
     s.any_service = true;
     ++s.stats.services;
+    s.at_last_service = s.stats.instructions;
     detail::SetCurrentService(group, index);
     uint32_t r0 = thunk(call);
     if (!call.ok()) {
@@ -159,13 +164,15 @@ void OnTrap(uc_engine* uc, uint64_t address, uint32_t, void*) {
     if (s.stop) uc_emu_stop(uc);
 }
 
-void OnBlock(uc_engine* uc, uint64_t, uint32_t size, void*) {
+void OnBlock(uc_engine*, uint64_t, uint32_t size, void*) {
     State& s = S();
     s.stats.instructions += size / 4;
     if (s.budget && s.stats.instructions > s.budget) {
         Fault("instruction budget of " + std::to_string(s.budget) + " used up at " +
               Hex(Reg(UC_ARM_REG_PC)));
-        uc_emu_stop(uc);
+    } else if (s.stats.instructions - s.at_last_service > kWatchdog) {
+        Fault(std::to_string(kWatchdog) + " instructions without a service call, at " +
+              Hex(Reg(UC_ARM_REG_PC)) + " (a loop that never ends?)");
     }
 }
 
@@ -358,6 +365,7 @@ Outcome Run(uint64_t instruction_budget) {
     s.stop_reason.clear();
     s.fault_message.clear();
     s.budget = instruction_budget ? s.stats.instructions + instruction_budget : 0;
+    s.at_last_service = s.stats.instructions;
     uint32_t sp = kRamBase + kRamSize, lr = kTrapBase, cpsr = 0x13;  // supervisor mode
     uc_reg_write(s.uc, UC_ARM_REG_CPSR, &cpsr);
     uc_reg_write(s.uc, UC_ARM_REG_SP, &sp);

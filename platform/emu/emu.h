@@ -70,7 +70,7 @@ bool LoadBytes(const std::vector<uint8_t>& image, std::string* error);
 
 // Runs the loaded image from its entry until it returns, stops or faults.
 // A budget of instructions (0 = none) turns a guest that never ends into a
-// fault instead of a hang.
+// fault instead of a hang; so do 2e9 instructions without a service call.
 Outcome Run(uint64_t instruction_budget = 0);
 
 // Called from a routine of the simulated OS while the guest runs: ends the
