@@ -14,6 +14,7 @@
 #include "internal.h"
 #include "qzlib.h"
 #include "simos.h"
+#include "svcseam.h"
 
 namespace emu {
 namespace detail {
@@ -388,7 +389,8 @@ template <class R, class... A>
 struct Marshal<R (*)(A...)> {
     template <unsigned G, unsigned I>
     static uint32_t Run(Call& call) {
-        auto routine = (R(*)(A...))simos::Routine(G, I);
+        // The same lookup that answers the host build (tests may hook it).
+        auto routine = (R(*)(A...))qz_os_lookup(G, I);
         std::tuple<A...> args{Arg<A>::Get(call)...};  // braces: left to right
         if (call.ok()) CheckSpans(call, G, I);
         if (!call.ok()) return 0;

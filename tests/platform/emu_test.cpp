@@ -12,6 +12,7 @@
 #include "internal.h"
 #include "norflash.h"
 #include "pins.h"
+#include "qzlib.h"
 #include "qzkeys.h"
 #include "simos.h"
 
@@ -111,6 +112,34 @@ TEST_F(Emulated, RecordLayoutsMatchTheArm7) {
         memcpy(&size, bytes.data() + 4 * i, 4);
         EXPECT_EQ(emu::detail::GuestRecordSize(names[i]), size) << names[i];
     }
+}
+
+// What the OS saw of the menu record, in the host's own layout.
+std::string seen_menu;
+uint8 MenuRoutine(_GuiMenuStru* m) {
+    char text[160];
+    snprintf(text, sizeof text, "%u,%u,%u,%u %s|%u,%u %s %u %s %s %s %p %p", m->win->left,
+             m->win->top, m->win->width, m->win->hight, (const char*)m->win->title, m->left, m->top,
+             m->title, m->no, m->str[0], m->str[1], m->str[2], (void*)m->str[3],
+             (void*)m->Function[0]);
+    seen_menu = text;
+    m->no = 2;
+    m->win->hight = 40;
+    return 2;
+}
+void* MenuHook(unsigned group, unsigned index) {
+    if (group == 7 && index == 10) return (void*)&MenuRoutine;
+    return simos::Routine(group, index);
+}
+
+TEST_F(Emulated, RecordsWithPointersCrossFieldByField) {
+    simos::SetLookupHook(MenuHook);
+    emu::Outcome out = Play("m");
+    simos::SetLookupHook(nullptr);
+    ASSERT_EQ(out.kind, emu::Outcome::kReturned) << out.message;
+    EXPECT_EQ(out.code, 0);
+    // Guest code addresses reach the host as null: it cannot call them.
+    EXPECT_EQ(seen_menu, "1,2,3,4 win|5,6 menu 3 one two three (nil) (nil)");
 }
 
 TEST_F(Emulated, RunsOutOfKeysAndStops) {

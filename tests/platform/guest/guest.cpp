@@ -119,6 +119,29 @@ int Layout() {
     return 0;
 }
 
+// A menu record with a window and texts: the OS sees them all and its
+// choice comes back in the record.
+int Menu() {
+    uint8 title[] = "win";
+    WINDOWS win = {1, 2, 3, 4, title, 0};
+    _GuiMenuStru menu;
+    QZ_MEMSET(&menu, 0, sizeof menu);
+    menu.win = &win;
+    menu.left = 5;
+    menu.top = 6;
+    menu.title = (char*)"menu";
+    menu.no = 3;
+    menu.str[0] = (char*)"one";
+    menu.str[1] = (char*)"two";
+    menu.str[2] = (char*)"three";
+    menu.Function[0] = (void (*)())0x81064000u;
+    uint8 chosen = _Menu(&menu);
+    if (chosen != 2) return 1;
+    if (menu.no != 2 || win.hight != 40) return 2;  // written back by the OS
+    if (menu.str[1][0] != 't' || menu.Function[0] != (void (*)())0x81064000u) return 3;
+    return 0;
+}
+
 typedef void (*Wild)();
 
 }  // namespace
@@ -137,6 +160,8 @@ extern "C" int guest_main() {
             return Registers();
         case 'l':
             return Layout();
+        case 'm':
+            return Menu();
         case 'j':  // jumps into its own data
             ((Wild)(void*)&frontsize)();
             return 0;
