@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "app.h"
 #include "armiobase.h"
 #include "emu.h"
+#include "flashpath.h"
 #include "keyscript.h"
 #include "qzkeys.h"
 #include "simos.h"
@@ -39,7 +41,8 @@ const char kUsage[] =
     "  --log             print the device log (beeps, lights) when the run ends\n"
     "  --image FILE      run this ARM7 application image (a flat binary loaded at\n"
     "                    0x81064000) on the emulated terminal CPU instead of the\n"
-    "                    field book built for this host; the other options work alike\n"
+    "                    field book built for this host; the other options work alike.\n"
+    "                    /FLASH/NAME is a file in the flash root (one sent with hcdown)\n"
     "  --stats           with --image: print the emulated instructions and services\n"
     "  --help            this text\n"
     "\n"
@@ -302,7 +305,12 @@ int main(int argc, char** argv) {
         // The image keeps the terminal's own screen of 20 x 10 cells.
         if (opts.config.cols != 20 || opts.config.rows != 10)
             Fail("--geometry does not apply to an image: it draws on the terminal's 20x10 screen");
-        if (!emu::Load(opts.image, &error)) Fail(error);
+        // A terminal path names an application sent to the terminal's flash.
+        std::string path = opts.image;
+        if (strncasecmp(path.c_str(), "/FLASH/", 7) == 0 &&
+            !flashpath::Resolve(simos::Root(), opts.image.c_str(), &path))
+            Fail("the image " + opts.image + " is not a path inside the flash root");
+        if (!emu::Load(path, &error)) Fail(error);
     }
     if (!opts.keys_file.empty()) return RunScripted(ReadScript(opts.keys_file));
     if (!isatty(0) || !isatty(1)) {
