@@ -33,6 +33,8 @@ const char kUsage[] =
     "  --root DIR        flash root folder (default: ./flash, created when missing)\n"
     "  --clock TIME      start the terminal's clock at \"YYYY-MM-DD HH:MM:SS\"\n"
     "                    (default: the host's local time); it then runs with the host clock\n"
+    "  --frozen-clock    the clock stands still but for the application's own waits\n"
+    "                    (for runs that must give the same files twice)\n"
     "  --keys FILE       run headless with the keys of a key script (- for stdin)\n"
     "  --screens         with a script: print the screen at every key wait\n"
     "  --png FILE        write the screen as a PNG picture when the run ends\n"
@@ -124,6 +126,8 @@ void ParseArgs(int argc, char** argv) {
             std::string v = value();
             if (!simos::ParseClock(v.c_str(), &opts.config.clock_start))
                 Fail("bad clock '" + v + "': use \"YYYY-MM-DD HH:MM:SS\"");
+        } else if (a == "--frozen-clock") {
+            opts.config.clock_frozen = true;
         } else if (a == "--keys") {
             opts.keys_file = value();
         } else if (a == "--screens") {

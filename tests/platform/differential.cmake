@@ -16,13 +16,14 @@ foreach(script ${scripts})
   set(host_root ${WORK}/${name}/host)
   set(image_root ${WORK}/${name}/image)
   file(MAKE_DIRECTORY ${host_root} ${image_root})
-  execute_process(COMMAND ${FIELDBOOK} --root ${host_root} --keys ${script} --screens --clock ${clock}
+  execute_process(COMMAND ${FIELDBOOK} --root ${host_root} --keys ${script} --screens
+                          --clock ${clock} --frozen-clock
                   RESULT_VARIABLE rc OUTPUT_VARIABLE host_out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${name}: the host build failed (${rc}): ${err}")
   endif()
   execute_process(COMMAND ${FIELDBOOK} --image ${IMAGE} --root ${image_root} --keys ${script}
-                          --screens --stats --clock ${clock}
+                          --screens --stats --clock ${clock} --frozen-clock
                   RESULT_VARIABLE rc OUTPUT_VARIABLE image_out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${name}: the image failed (${rc}): ${err}")
