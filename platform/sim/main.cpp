@@ -46,6 +46,7 @@ const char kUsage[] =
     "                    field book built for this host; the other options work alike.\n"
     "                    /FLASH/NAME is a file in the flash root (one sent with hcdown)\n"
     "  --stats           with --image: print the emulated instructions and services\n"
+    "                    when the run ends (and on stderr at every key wait)\n"
     "  --help            this text\n"
     "\n"
     "Without --keys and with a terminal on stdin it runs interactively; without\n"
@@ -194,6 +195,11 @@ int RunScripted(const std::string& script) {
     simos::SetWaitHook([] {
         ++wait;
         if (opts.screens) PrintScreen(("-- key wait " + std::to_string(wait)).c_str());
+        // The emulated cost of each stretch between key waits, apart from
+        // the screens so that they stay comparable with the host build's.
+        if (opts.stats && !opts.image.empty())
+            fprintf(stderr, "emulated at key wait %d: %llu instructions\n", wait,
+                    (unsigned long long)emu::Statistics().instructions);
     });
     simos::SetKeyProvider([]() -> uint32_t {
         if (!opts.screens) PrintScreen("-- waiting for a key; the script has no more");
