@@ -490,6 +490,7 @@ void CurrentService(unsigned* group, unsigned* index) {
 }
 
 uint32_t HeapAlloc(uint32_t len) {
+    if (len > kHeapSize) return 0;  // (and no rounding past 2^32)
     uint32_t size = (len + 7) / 8 * 8;
     if (size == 0) size = 8;
     for (auto it = heap.free.begin(); it != heap.free.end(); ++it) {

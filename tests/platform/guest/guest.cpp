@@ -28,6 +28,7 @@ int Strings() {
     char* bigger = (char*)_realloc(block, 200);
     if (!bigger || _strlen(bigger) != 99) return 7;
     _free(bigger);
+    if (_malloc(0xFFFFFFFCu) != 0 || _malloc(0x400001) != 0) return 10;  // more than the heap
     if (_strncmp("abcX", "abcY", 3) != 0 || _memcmp("ab", "ac", 2) >= 0) return 8;
     _memcpy(buf, "copied", 7);
     if (_strstr(buf, "pie") != buf + 2) return 9;
