@@ -47,6 +47,12 @@ const char kUsage[] =
     "                    /FLASH/NAME is a file in the flash root (one sent with hcdown)\n"
     "  --stats           with --image: print the emulated instructions and services\n"
     "                    when the run ends (and on stderr at every key wait)\n"
+    "  --level FILE      connect the serial port to a simulated digital level that\n"
+    "                    answers with the readings of FILE, one measurement a line:\n"
+    "                    \"READING_MM DISTANCE_M\", or the faults \"silence\", \"garbage\",\n"
+    "                    \"partial R D\", \"slow MS R D\", \"raw TEXT\"\n"
+    "  --com DEVICE      connect the serial port to a host serial device or pty\n"
+    "                    (a digital level on a USB serial adapter, 9600 8N1)\n"
     "  --help            this text\n"
     "\n"
     "Without --keys and with a terminal on stdin it runs interactively; without\n"
@@ -147,6 +153,10 @@ void ParseArgs(int argc, char** argv) {
                 Fail("bad geometry '" + v + "': use COLSxROWS, for example 16x8");
             opts.config.cols = c;
             opts.config.rows = r;
+        } else if (a == "--level") {
+            opts.config.level_file = value();
+        } else if (a == "--com") {
+            opts.config.com_device = value();
         } else if (a == "--log") {
             opts.log = true;
         } else if (a == "--image") {
