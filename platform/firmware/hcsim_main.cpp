@@ -2,7 +2,7 @@
 //
 //   hcsim [--root DIR] [--clock "YYYY-MM-DD HH:MM:SS"] [--bus DIR]
 //         [--product 4A49|4A48|0666|0668] [--instance NAME]
-//         [--serial-number TEXT] [--pty] [--fault LIST]
+//         [--serial-number TEXT] [--pty] [--fault LIST] [--run PATH [--keys FILE]]
 //
 // --root is the flash root served as "/FLASH/" (default "flash"), the same
 // folder the field-book simulator records into. --clock sets the terminal's
@@ -11,6 +11,10 @@
 // --pty also serves a pseudo-terminal as a serial terminal. --fault takes a
 // comma-separated list of no-answer, wrong-answer, short-read, bad-lengths, slow=MS,
 // refuse-delete, refuse-clock, refuse-mkdir, refuse-rmdir, after=N.
+// --run PATH starts the application PATH (a terminal path such as
+// /FLASH/APP.HEX) on the emulated terminal CPU each time a download puts it
+// into the flash root, headless, printing its screens; --keys FILE answers
+// its key waits (without it the run ends at the first one).
 // Runs until interrupted.
 #include <csignal>
 #include <cstdio>
@@ -22,6 +26,7 @@
 #include <signal.h>
 
 #include "hcsim.h"
+#include "runimage.h"
 
 namespace {
 
@@ -59,7 +64,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: hcsim [--root DIR] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--bus DIR]\n"
                  "             [--product 4A49|4A48|0666|0668] [--instance NAME]\n"
-                 "             [--serial-number TEXT] [--pty] [--fault LIST]\n");
+                 "             [--serial-number TEXT] [--pty] [--fault LIST]\n"
+                 "             [--run PATH [--keys FILE]]\n");
     return 2;
 }
 
@@ -69,6 +75,8 @@ int main(int argc, char** argv) {
     hcsim::Options o;
     hcsim::Faults faults;
     bool pty = false;
+    hcsim::RunRequest run;
+    const char* clock = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -85,7 +93,12 @@ int main(int argc, char** argv) {
             o.instance = v;
         } else if (a == "--serial-number" && (v = value())) {
             o.serial_number = v;
+        } else if (a == "--run" && (v = value())) {
+            run.image = v;
+        } else if (a == "--keys" && (v = value())) {
+            run.keys = v;
         } else if (a == "--clock" && (v = value())) {
+            clock = v;
             if (!hcsim::ParseClock(v, &o.clock_start)) {
                 std::fprintf(stderr, "hcsim: bad clock \"%s\"\n", v);
                 return 2;
@@ -95,6 +108,17 @@ int main(int argc, char** argv) {
         } else {
             return Usage();
         }
+    }
+    if (!run.image.empty()) {
+        run.root = o.root;
+        if (clock) run.clock = clock;
+        std::string error;
+        if (!hcsim::CheckRunRequest(run, &error)) {
+            std::fprintf(stderr, "hcsim: %s\n", error.c_str());
+            return 2;
+        }
+    } else if (!run.keys.empty()) {
+        return Usage();
     }
     // Interrupts are taken with sigwait; blocked before any thread starts so
     // that every thread inherits the mask.
@@ -120,8 +144,12 @@ int main(int argc, char** argv) {
         std::printf("hcsim: serial %s\n", path.c_str());
     }
     std::fflush(stdout);
-    int sig = 0;
-    sigwait(&stop_signals, &sig);
+    if (!run.image.empty()) {
+        hcsim::ServeRunRequest(run, stop_signals);
+    } else {
+        int sig = 0;
+        sigwait(&stop_signals, &sig);
+    }
     sim.Stop();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -17,6 +18,8 @@
 
 #include "app.h"
 #include "armiobase.h"
+#include "emu.h"
+#include "flashpath.h"
 #include "gbktext.h"
 #include "keyscript.h"
 #include "qzkeys.h"
@@ -31,12 +34,20 @@ const char kUsage[] =
     "  --root DIR        flash root folder (default: ./flash, created when missing)\n"
     "  --clock TIME      start the terminal's clock at \"YYYY-MM-DD HH:MM:SS\"\n"
     "                    (default: the host's local time); it then runs with the host clock\n"
+    "  --frozen-clock    the clock stands still but for the application's own waits\n"
+    "                    (for runs that must give the same files twice)\n"
     "  --keys FILE       run headless with the keys of a key script (- for stdin)\n"
     "  --screens         with a script: print the screen at every key wait\n"
     "  --png FILE        write the screen as a PNG picture when the run ends\n"
     "  --scale N         PNG pixels per screen pixel (default 3)\n"
     "  --geometry CxR    text columns x rows (default 20x10; at most 160x160 pixels)\n"
     "  --log             print the device log (beeps, lights) when the run ends\n"
+    "  --image FILE      run this ARM7 application image (a flat binary loaded at\n"
+    "                    0x81064000) on the emulated terminal CPU instead of the\n"
+    "                    field book built for this host; the other options work alike.\n"
+    "                    /FLASH/NAME is a file in the flash root (one sent with hcdown)\n"
+    "  --stats           with --image: print the emulated instructions and services\n"
+    "                    when the run ends (and on stderr at every key wait)\n"
     "  --level FILE      connect the serial port to a simulated digital level that\n"
     "                    answers with the readings of FILE, one measurement a line:\n"
     "                    \"READING_MM DISTANCE_M\", or the faults \"silence\", \"garbage\",\n"
@@ -72,16 +83,28 @@ struct Options {
     std::string png;
     int scale = 3;
     bool log = false;
+    std::string image;
+    bool stats = false;
 };
 
 Options opts;
+bool curses_on = false;  // the interactive screen is up
 
 [[noreturn]] void Fail(const std::string& message) {
     fprintf(stderr, "fieldbook: %s\n", message.c_str());
     exit(2);
 }
 
+void PrintStats() {
+    if (!opts.stats) return;
+    const emu::Stats& st = emu::Statistics();
+    printf("emulated: %llu instructions, %llu services\n", (unsigned long long)st.instructions,
+           (unsigned long long)st.services);
+    fflush(stdout);
+}
+
 void Finish() {
+    if (!opts.image.empty()) PrintStats();
     if (!opts.png.empty()) {
         std::string error;
         if (!simos::WritePng(opts.png, opts.scale, &error)) Fail(error);
@@ -111,6 +134,8 @@ void ParseArgs(int argc, char** argv) {
             std::string v = value();
             if (!simos::ParseClock(v.c_str(), &opts.config.clock_start))
                 Fail("bad clock '" + v + "': use \"YYYY-MM-DD HH:MM:SS\"");
+        } else if (a == "--frozen-clock") {
+            opts.config.clock_frozen = true;
         } else if (a == "--keys") {
             opts.keys_file = value();
         } else if (a == "--screens") {
@@ -135,9 +160,28 @@ void ParseArgs(int argc, char** argv) {
             opts.config.com_device = value();
         } else if (a == "--log") {
             opts.log = true;
+        } else if (a == "--image") {
+            opts.image = value();
+        } else if (a == "--stats") {
+            opts.stats = true;
         } else {
             Fail("unknown option '" + a + "' (see --help)");
         }
+    }
+}
+
+// Runs the terminal application: the host build's htmain, or the image on
+// the emulated CPU. A guest that faults ends the simulator with a message.
+void RunApplication() {
+    if (opts.image.empty()) {
+        htmain();
+        return;
+    }
+    emu::Outcome out = emu::Run();
+    if (out.kind == emu::Outcome::kFault) {
+        if (curses_on) endwin();
+        Finish();
+        Fail("the image stopped: " + out.message);
     }
 }
 
@@ -162,13 +206,18 @@ int RunScripted(const std::string& script) {
     simos::SetWaitHook([] {
         ++wait;
         if (opts.screens) PrintScreen(("-- key wait " + std::to_string(wait)).c_str());
+        // The emulated cost of each stretch between key waits, apart from
+        // the screens so that they stay comparable with the host build's.
+        if (opts.stats && !opts.image.empty())
+            fprintf(stderr, "emulated at key wait %d: %llu instructions\n", wait,
+                    (unsigned long long)emu::Statistics().instructions);
     });
     simos::SetKeyProvider([]() -> uint32_t {
         if (!opts.screens) PrintScreen("-- waiting for a key; the script has no more");
         Finish();
         exit(0);
     });
-    htmain();
+    RunApplication();
     PrintScreen("-- the application ended");
     Finish();
     return 0;
@@ -256,12 +305,13 @@ int RunInteractive() {
     setlocale(LC_CTYPE, "");
     if (!strstr(nl_langinfo(CODESET), "UTF-8")) setlocale(LC_CTYPE, "C.UTF-8");
     initscr();
+    curses_on = true;
     cbreak();
     noecho();
     keypad(stdscr, TRUE);
     curs_set(0);
     simos::SetKeyProvider(ReadInteractiveKey);
-    htmain();
+    RunApplication();
     endwin();
     Finish();
     return 0;
@@ -274,6 +324,17 @@ int main(int argc, char** argv) {
     std::string error;
     if (!simos::Start(opts.config, &error)) Fail(error);
     pda.SetScreen((uint16)(opts.config.cols * 8), (uint16)(opts.config.rows * 16));
+    if (!opts.image.empty()) {
+        // The image keeps the terminal's own screen of 20 x 10 cells.
+        if (opts.config.cols != 20 || opts.config.rows != 10)
+            Fail("--geometry does not apply to an image: it draws on the terminal's 20x10 screen");
+        // A terminal path names an application sent to the terminal's flash.
+        std::string path = opts.image;
+        if (strncasecmp(path.c_str(), "/FLASH/", 7) == 0 &&
+            !flashpath::Resolve(simos::Root(), opts.image.c_str(), &path))
+            Fail("the image " + opts.image + " is not a path inside the flash root");
+        if (!emu::Load(path, &error)) Fail(error);
+    }
     if (!opts.keys_file.empty()) return RunScripted(ReadScript(opts.keys_file));
     if (!isatty(0) || !isatty(1)) {
         opts.screens = true;  // show the demonstration screen by screen

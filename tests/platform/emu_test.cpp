@@ -1,0 +1,191 @@
+// The emulated terminal runs an ARM7 image built with qzlib's real wrappers:
+// every service reaches the simulated OS with its arguments intact, and a
+// guest that misbehaves ends its run with a message, never the simulator.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "emu.h"
+#include "harness.h"
+#include "internal.h"
+#include "norflash.h"
+#include "pins.h"
+#include "qzlib.h"
+#include "qzkeys.h"
+#include "simos.h"
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Emulated : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(emu::Load(QZ_GUEST_IMAGE, &error)) << error;
+    }
+    void TearDown() override { emu::Unload(); }
+
+    // Runs the test application with `keys` (the first chooses the check).
+    emu::Outcome Play(const std::string& keys, uint64_t budget = 50000000) {
+        for (char c : keys) simos::PushKey((uint8_t)c);
+        simos::SetKeyProvider([]() -> uint32_t {
+            emu::RequestStop("no key left");
+            return KEY_RAW_CANCEL;
+        });
+        return emu::Run(budget);
+    }
+    std::string Row(int row) { return sim::Screen{simos::Text()}.Line(row); }
+
+    sim::Harness harness;
+};
+
+TEST_F(Emulated, StringAndMemoryServicesWithPointersBothWays) {
+    emu::Outcome out = Play("s");
+    ASSERT_EQ(out.kind, emu::Outcome::kReturned) << out.message;
+    EXPECT_EQ(out.code, 0);
+    EXPECT_EQ(emu::HeapInUse(), 0u);  // the guest freed what it took
+    EXPECT_GT(emu::Statistics().services, 10u);
+}
+
+TEST_F(Emulated, FilesAndDirectories) {
+    emu::Outcome out = Play("f");
+    ASSERT_EQ(out.kind, emu::Outcome::kReturned) << out.message;
+    EXPECT_EQ(out.code, 0);
+    EXPECT_EQ(Slurp(harness.Root() + "/dir/b.txt"), "hello, terminal");
+}
+
+TEST_F(Emulated, ScreenRecordsClockAndFontSize) {
+    emu::Outcome out = Play("d");
+    ASSERT_EQ(out.kind, emu::Outcome::kReturned) << out.message;
+    EXPECT_EQ(out.code, 0);
+    EXPECT_EQ(Row(1), "水准测量");
+    EXPECT_EQ(Row(2), "ARM7");
+    EXPECT_EQ(sim::Screen{simos::Text()}.Inverse(2), "####");
+    EXPECT_EQ(Row(5), "2026-12-11");  // the harness's frozen clock
+    EXPECT_EQ(Row(6), "09:00:00");
+    bool boxed = false;
+    for (const std::string& line : simos::Log()) boxed |= line == "system message box: system box";
+    EXPECT_TRUE(boxed);
+}
+
+TEST_F(Emulated, KeysAreAwaitedAndEchoed) {
+    emu::Outcome out = Play("k12.5E");
+    ASSERT_EQ(out.kind, emu::Outcome::kReturned) << out.message;
+    EXPECT_EQ(out.code, 0);
+    EXPECT_EQ(Row(1), "12.5");
+}
+
+TEST_F(Emulated, PinsAndFlashReachTheDeviceModels) {
+    emu::Outcome out = Play("r");
+    ASSERT_EQ(out.kind, emu::Outcome::kReturned) << out.message;
+    EXPECT_EQ(out.code, 0);
+    EXPECT_TRUE(simos::norflash::Errors().empty());
+    std::string sn;
+    for (int i = 0; i < 4; ++i) {
+        uint16_t w = simos::norflash::Word(0x7800 + i);
+        sn += (char)(w & 0xFF);
+        sn += (char)(w >> 8);
+    }
+    EXPECT_EQ(sn, "ARM-0001");
+    bool irq_enabled = false;
+    for (const simos::RegWrite& w : simos::RegWrites())
+        irq_enabled |= w.addr == 0xFFFFF010u && w.value == 0x4000u && w.width == 32;
+    EXPECT_TRUE(irq_enabled);
+}
+
+TEST_F(Emulated, RecordLayoutsMatchTheArm7) {
+    emu::Outcome out = Play("l");
+    ASSERT_EQ(out.kind, emu::Outcome::kReturned) << out.message;
+    std::string bytes = Slurp(harness.Root() + "/layout.bin");
+    const char* names[] = {"WINDOWS",       "_GuiStrStru", "_GuiMenuStru",     "_GuiLisStru",
+                           "_GuiLisStruEx", "_DBListStr",  "_GuiInputBoxStru", "_ProGressBar",
+                           "_PicStru",      "t9PY_index"};
+    ASSERT_EQ(bytes.size(), sizeof names / sizeof names[0] * 4);
+    for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
+        uint32_t size;
+        memcpy(&size, bytes.data() + 4 * i, 4);
+        EXPECT_EQ(emu::detail::GuestRecordSize(names[i]), size) << names[i];
+    }
+}
+
+// What the OS saw of the menu record, in the host's own layout.
+std::string seen_menu;
+uint8 MenuRoutine(_GuiMenuStru* m) {
+    char text[160];
+    snprintf(text, sizeof text, "%u,%u,%u,%u %s|%u,%u %s %u %s %s %s %p %p", m->win->left,
+             m->win->top, m->win->width, m->win->hight, (const char*)m->win->title, m->left, m->top,
+             m->title, m->no, m->str[0], m->str[1], m->str[2], (void*)m->str[3],
+             (void*)m->Function[0]);
+    seen_menu = text;
+    m->no = 2;
+    m->win->hight = 40;
+    return 2;
+}
+void* MenuHook(unsigned group, unsigned index) {
+    if (group == 7 && index == 10) return (void*)&MenuRoutine;
+    return simos::Routine(group, index);
+}
+
+TEST_F(Emulated, RecordsWithPointersCrossFieldByField) {
+    simos::SetLookupHook(MenuHook);
+    emu::Outcome out = Play("m");
+    simos::SetLookupHook(nullptr);
+    ASSERT_EQ(out.kind, emu::Outcome::kReturned) << out.message;
+    EXPECT_EQ(out.code, 0);
+    // Guest code addresses reach the host as null: it cannot call them.
+    EXPECT_EQ(seen_menu, "1,2,3,4 win|5,6 menu 3 one two three (nil) (nil)");
+}
+
+TEST_F(Emulated, RunsOutOfKeysAndStops) {
+    emu::Outcome out = Play("k1");
+    ASSERT_EQ(out.kind, emu::Outcome::kStopped) << out.message;
+    EXPECT_EQ(out.message, "no key left");
+    EXPECT_EQ(Row(1), "1");
+}
+
+// Each misbehaviour ends the run with a fault that names where it happened
+// and the last service called.
+TEST_F(Emulated, MisbehavingGuestsStopWithAMessage) {
+    struct Case {
+        const char* key;
+        const char* says;
+        const char* last;
+    } cases[] = {
+        {"j", "jump to 0x81", "_GetKeyExt (8/0)"},
+        {"w", "write of 4 bytes at 0x90000000", "_GetKeyExt (8/0)"},
+        {"u", "unknown service 5/63", "_GetKeyExt (8/0)"},
+        {"t", "pointer argument 0x817FFFFC", "_strlen (10/12)"},
+        {"x", "_free of 0x82000010", "_free (10/20)"},
+        {"b", "a buffer of 64 bytes at 0x817FFFF8", "_memcpy (10/18)"},
+        {"c", "a buffer of 21 bytes at 0x817FFFF8", "_strcpy (10/13)"},
+        {"o", "instruction budget", "_GetKeyExt (8/0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::string error;
+        ASSERT_TRUE(emu::Load(QZ_GUEST_IMAGE, &error)) << error;
+        emu::Outcome out = Play(c.key, 2000000);
+        ASSERT_EQ(out.kind, emu::Outcome::kFault);
+        EXPECT_NE(out.message.find(c.says), std::string::npos) << out.message;
+        EXPECT_NE(out.message.find(std::string("last service ") + c.last), std::string::npos)
+            << out.message;
+    }
+}
+
+TEST(EmulatorLoad, RefusesWhatCannotBeAnImage) {
+    std::string error;
+    EXPECT_FALSE(emu::Load("/nonexistent/app.bin", &error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos);
+    EXPECT_FALSE(emu::LoadBytes({}, &error));
+    EXPECT_FALSE(emu::LoadBytes(std::vector<uint8_t>(emu::kRamSize, 0), &error));
+    EXPECT_NE(error.find("does not fit"), std::string::npos) << error;
+    EXPECT_EQ(emu::Run().kind, emu::Outcome::kFault);  // nothing loaded
+}
+
+}  // namespace
