@@ -192,6 +192,7 @@ int ijiaocheck(LevelSection* section) {
         MsgBox("i角检测文件写入失败", MsgBoxOk, kTitle, 0, 0, 0, 0);
         return 0;
     }
-    makejmfile(fileName);
+    // The result file stands; only its protected copy is missing.
+    if (!makejmfile(fileName)) MsgBox("i角检测加密文件写入失败", MsgBoxOk, kTitle, 0, 0, 0, 0);
     return 1;
 }
