@@ -45,7 +45,9 @@ time_t Now();
 uint64_t NowMs();
 void SetClock(time_t local);
 void AdvanceClock(uint64_t ms);
-// Parses "YYYY-MM-DD HH:MM:SS" as local calendar time.
+// Parses "YYYY-MM-DD HH:MM:SS" as the terminal's local calendar time, kept
+// as seconds counted as if it were UTC, whatever the host's zone
+// (clocktext.h).
 bool ParseClock(const char* text, time_t* out);
 
 // ---- keys ----
