@@ -1,8 +1,8 @@
 // The instrument's i-angle check: two set-ups of eight staff readings (four
 // on the near staff A, four on the far staff B), the i angle from the two
 // height differences, the grade's verdict, a result file of the day named
-// I<yymmdd><counter>.ij with its protected copy, and the "IC" event of a
-// section that has just been set up.
+// I<yymmdd><counter>.ij with its protected copy. The section's conditions
+// form and its "IC" event are not asked for or written in this build.
 #pragma once
 
 class LevelSection;
