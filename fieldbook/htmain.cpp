@@ -5,6 +5,7 @@
 #include "numtext.h"
 #include "armiobase.h"
 #include "htmenu.h"
+#include "ijiaocheck.h"
 #include "leveltime.h"
 #include "msgbox.h"
 #include <string.h>
@@ -156,7 +157,7 @@ int htmain() {
         else if (Is(c, "查询时间"))
             QueryTime();
         else if (Is(c, " i角检测") && project.level != 0)
-            NotAvailable("i角检测");
+            ijiaocheck(&section);
         else if (Is(c, "退出程序") && none)
             return 0;
     }

@@ -110,6 +110,20 @@ TEST_F(App, InformationMenuFollowsTheGrade) {
               (Texts{"测段查看", "项目信息", "仪器信息", "标尺信息", "限差信息", "返回菜单"}));
 }
 
+TEST_F(App, IAngleCheckFromTheMainMenu) {
+    Put("lastprj.xml", kDecl + Block("P1", "单位", "Ni002"));
+    const std::string setup =
+        "100 Enter 101 Enter 102 Enter 103 Enter 200 Enter 200 Enter 200 "
+        "Enter 200 Enter ";
+    sim::Run run = h.Play("Enter 6 Esc 6 Enter 10 Enter 50 Enter " + setup + setup + "Enter 7",
+                          [] { return htmain(); });
+    EXPECT_FALSE(run.exhausted) << Dump(run);
+    EXPECT_GE(FirstShowing(run, "是否进行i角检测？"), 0) << Dump(run);
+    EXPECT_GE(FirstShowing(run, "i角-0.97检测合格"), 0) << Dump(run);
+    EXPECT_NE(Slurp("I2612111.ij").find("\n-0.97\"\n"), std::string::npos);
+    EXPECT_EQ(Slurp("I2612112.ij"), "");  // declining at the question wrote nothing
+}
+
 TEST_F(App, InformationViewsShowTheLastProject) {
     Put("lastprj.xml", kDecl + Block("P1", "单位", "Ni002"));
     LevelProject project;
