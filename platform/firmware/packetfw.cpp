@@ -44,6 +44,8 @@ bool IsDir(const std::string& p) {
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+}  // namespace
+
 // Finds each component of `host` below `root` without regard to case, as the
 // terminal's file system does; components that do not exist stay as given.
 std::string MatchCase(const std::string& root, const std::string& host) {
@@ -68,8 +70,6 @@ std::string MatchCase(const std::string& root, const std::string& host) {
     }
     return out;
 }
-
-}  // namespace
 
 bool ParseClock(const char* text, time_t* out) {
     int y, mo, d, h, mi, s;

@@ -80,6 +80,10 @@ class PacketFirmware {
     size_t list_pos_ = 0;
 };
 
+// Finds each component of `host` below `root` without regard to case, as
+// the terminal's file system does; components that do not exist stay as given.
+std::string MatchCase(const std::string& root, const std::string& host);
+
 // Parses "YYYY-MM-DD HH:MM:SS" as local time.
 bool ParseClock(const char* text, time_t* out);
 

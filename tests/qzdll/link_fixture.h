@@ -21,6 +21,7 @@
 #include "hcsim.h"
 #include "pc_clock.h"
 #include "pc_debug.h"
+#include "framed.h"
 #include "transport.h"
 
 namespace qztest {
@@ -108,7 +109,8 @@ class LinkTest : public ::testing::Test {
         });
         int64_t stepped = 0;
         while (!done && stepped < 120000) {
-            if (clock.WaitForSleeper(5) && (terminal_silent || !qz::UsbLinkBusy())) {
+            if (clock.WaitForSleeper(5) &&
+                (terminal_silent || (!qz::UsbLinkBusy() && !qz::FramedAnswerPending()))) {
                 // Step, then let the dialog handle it and sleep again.
                 uint64_t sleeps = clock.Sleeps();
                 clock.Advance(100);

@@ -127,6 +127,7 @@ TEST_F(TransportTest, SerialPortOnPseudoTerminal) {
     hcsim::Options o;
     o.root = flash_;
     o.instance = "serialonly";
+    o.serial = "echo";
     o.bus = dir_ + "/otherbus";
     hcsim::HcSim serial(o);
     std::string error;
