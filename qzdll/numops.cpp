@@ -11,6 +11,7 @@
 #include "ops.h"
 #include "packet.h"
 #include "paths.h"
+#include "pc_path.h"
 #include "qzdll.h"
 #include "transport.h"
 
@@ -19,7 +20,7 @@ namespace qz {
 namespace {
 
 constexpr int kEntrySize = 32;
-constexpr int kListRoom = 1600;      // entries the caller of GetList has room for
+constexpr int kListRoom = 1600;  // entries the caller of GetList has room for
 constexpr int kLegacyRecords = 1024;
 constexpr int kFileListEntries = 256;
 
@@ -37,13 +38,6 @@ int MapRoute(int r) {
     return r == 0 ? 0 : -2;
 }
 
-int Transfer(const char* pc_list, const char* hc_list, int ask, bool fetch) {
-    std::vector<PathPair> items;
-    bool ok = fetch ? FetchTable(hc_list, pc_list, &items) : SendTable(pc_list, hc_list, &items);
-    if (!ok) return kOpBadList;
-    return fetch ? PacketFetchFiles(items, ask) : PacketSendFiles(items, ask);
-}
-
 uint32_t Le32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
@@ -53,8 +47,9 @@ int ListEntries(int port, int baud, const char* dir, void* entries, int room) {
     if (DetectDevice() != DEVICE_USB) return PacketList(dir, entries, room);
     Texts t(port, baud);
     std::vector<unsigned char> records(static_cast<size_t>(kLegacyRecords) * kRecordSize);
-    int n = CallLegacy("GetHcDir", static_cast<const char*>(t.port),
-                       static_cast<const char*>(t.baud), dir, reinterpret_cast<char*>(records.data()));
+    int n =
+        CallLegacy("GetHcDir", static_cast<const char*>(t.port), static_cast<const char*>(t.baud),
+                   dir, reinterpret_cast<char*>(records.data()));
     if (n <= 0) return n == 0 ? 0 : MapRoute(n);
     if (n > kLegacyRecords) n = kLegacyRecords;
     if (n > room) n = room;  // the caller's buffer holds no more
@@ -78,16 +73,14 @@ using namespace qz;
 
 extern "C" {
 
-QZ_EXPORT int QZ_STDCALL ToHc(int port, int baud, const char* pcList, const char* hcList,
-                              int ask) {
-    if (DetectDevice() != DEVICE_USB) return Transfer(pcList, hcList, ask, false);
+QZ_EXPORT int QZ_STDCALL ToHc(int port, int baud, const char* pcList, const char* hcList, int ask) {
+    if (DetectDevice() != DEVICE_USB) return PacketTransfer(pcList, hcList, ask, false);
     Texts t(port, baud);
     return MapRoute(SendFileToHcEx(t.port, t.baud, pcList, hcList, "01"));
 }
 
-QZ_EXPORT int QZ_STDCALL ToPc(int port, int baud, const char* pcList, const char* hcList,
-                              int ask) {
-    if (DetectDevice() != DEVICE_USB) return Transfer(pcList, hcList, ask, true);
+QZ_EXPORT int QZ_STDCALL ToPc(int port, int baud, const char* pcList, const char* hcList, int ask) {
+    if (DetectDevice() != DEVICE_USB) return PacketTransfer(pcList, hcList, ask, true);
     Texts t(port, baud);
     return MapRoute(CallLegacy("SendFileToPc", static_cast<const char*>(t.port),
                                static_cast<const char*>(t.baud), hcList, pcList, "01"));
@@ -165,8 +158,8 @@ QZ_EXPORT int QZ_STDCALL SetHHURTC(const char* text) {
     // "DD/MM/YYYY hh:mm:ss" (the separators are not examined).
     if (text == nullptr || strnlen(text, 19) < 19) return -2;
     char t[20];
-    std::snprintf(t, sizeof t, "%.4s-%.2s-%.2s %.2s:%.2s:%.2s", text + 6, text + 3, text,
-                  text + 11, text + 14, text + 17);
+    std::snprintf(t, sizeof t, "%.4s-%.2s-%.2s %.2s:%.2s:%.2s", text + 6, text + 3, text, text + 11,
+                  text + 14, text + 17);
     return SetTime(0, 0, t);
 }
 

@@ -11,6 +11,10 @@ constexpr int kOpBadList = -5;
 
 constexpr int kRecordSize = 332;  // directory record of the text-argument family
 
+// Sends (or, with `fetch`, fetches) the files of the two lists over the
+// packet protocol; a packet result.
+int PacketTransfer(const char* pc_list, const char* hc_list, int ask, bool fetch);
+
 // Packet result as the text-argument family reports it: -1 gives 3, any
 // other failure 5, success 0.
 int MapPacketResult(int result);

@@ -14,6 +14,7 @@
 #include "packet.h"
 #include "paths.h"
 #include "pc_debug.h"
+#include "pc_path.h"
 #include "qzdll.h"
 #include "transport.h"
 
@@ -27,13 +28,6 @@ constexpr int kDirEntries = 1280;
 
 bool PacketRoute() { return DetectDevice() == DEVICE_U2C && TestDll() == 0; }
 
-int SendLists(const char* pc_list, const char* hc_list, int ask, bool fetch) {
-    std::vector<PathPair> items;
-    bool ok = fetch ? FetchTable(hc_list, pc_list, &items) : SendTable(pc_list, hc_list, &items);
-    if (!ok) return kOpBadList;
-    return fetch ? PacketFetchFiles(items, ask) : PacketSendFiles(items, ask);
-}
-
 uint32_t Le32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
@@ -43,6 +37,16 @@ void PutLe32(unsigned char* p, uint32_t v) {
 }
 
 }  // namespace
+
+int PacketTransfer(const char* pc_list, const char* hc_list, int ask, bool fetch) {
+    std::vector<PathPair> items;
+    bool ok = fetch ? FetchTable(hc_list, pc_list, &items) : SendTable(pc_list, hc_list, &items);
+    if (!ok) return kOpBadList;
+    // The lists are upper-cased: find the PC files (and the folders of the
+    // files to be made) by the platform's rule.
+    for (PathPair& p : items) p.pc = pc::FindPath(p.pc);
+    return fetch ? PacketFetchFiles(items, ask) : PacketSendFiles(items, ask);
+}
 
 int MapPacketResult(int r) {
     if (r == -1) return 3;
@@ -54,8 +58,7 @@ void DateText(char* out, uint32_t t) {
     std::tm tm{};
     if (localtime_r(&tt, &tm) == nullptr)
         std::snprintf(out, 20, " ");
-    else
-    {
+    else {
         // Precision pads with zeros: "%0.4d" of the C library.
         char text[64];
         std::snprintf(text, sizeof text, "%.4d-%.2d-%.2d", tm.tm_year + 1900, tm.tm_mon + 1,
@@ -125,19 +128,20 @@ QZ_EXPORT int QZ_STDCALL SendFileToHc(const char* port, const char* baud, const 
         pc::DebugOutput("\nlists longer than 259 characters refused");
         return 5;
     }
-    return MapPacketResult(SendLists(joined.c_str(), nullptr, 0, false));
+    return MapPacketResult(PacketTransfer(joined.c_str(), nullptr, 0, false));
 }
 
 QZ_EXPORT int QZ_STDCALL SendFileToPc(const char* port, const char* baud, const char* hcList,
                                       const char* pcList, const char* mode) {
     if (!PacketRoute()) return CallLegacy("SendFileToPc", port, baud, hcList, pcList, mode);
-    return MapPacketResult(SendLists(pcList, hcList, 0, true));
+    return MapPacketResult(PacketTransfer(pcList, hcList, 0, true));
 }
 
 QZ_EXPORT int QZ_STDCALL SendFileToHcEx(const char* port, const char* baud, const char* pcList,
                                         const char* hcList, const char* mode) {
     (void)mode;
-    if (DetectDevice() == DEVICE_U2C) return MapPacketResult(SendLists(pcList, hcList, 0, false));
+    if (DetectDevice() == DEVICE_U2C)
+        return MapPacketResult(PacketTransfer(pcList, hcList, 0, false));
     if (port == nullptr) return 5;
     return FramedSendFiles(port, baud, pcList, hcList);
 }

@@ -100,7 +100,8 @@ std::string BaseName(const std::string& p, char sep) {
 }
 
 std::string PcPath(const std::string& item) {
-    std::string p = pc::IsAbsolutePath(item) ? item : pc::CurrentDirectory() + pc::PathSeparator() + item;
+    std::string p =
+        pc::IsAbsolutePath(item) ? item : pc::CurrentDirectory() + pc::PathSeparator() + item;
     return pc::FindPath(p);
 }
 
@@ -126,8 +127,7 @@ void DateText(char* out, uint32_t t) {
     std::tm tm{};
     if (localtime_r(&tt, &tm) == nullptr)
         std::snprintf(out, 20, " ");
-    else
-    {
+    else {
         // Precision pads with zeros: "%0.4d" of the C library.
         char text[64];
         std::snprintf(text, sizeof text, "%.4d-%.2d-%.2d", tm.tm_year + 1900, tm.tm_mon + 1,
