@@ -89,6 +89,48 @@ TEST(Frame, FileNameShortening) {
     for (const Case& c : cases) EXPECT_EQ(c.sent, qz::ShortenedName(c.name)) << c.name;
 }
 
+// The far end refuses what a real terminal would not accept, so that a
+// mistake of the library shows as a protocol error.
+TEST(HcsimChecks, PacketFieldsAndFrames) {
+    char tmpl[] = "/tmp/qzt.XXXXXX";
+    std::string root = mkdtemp(tmpl);
+    hcsim::PacketFirmware fw(
+        root, "HC2015011201", [] { return time_t(0); }, 0);
+    auto packet = [](char kind, char cmd, char sub) {
+        std::vector<uint8_t> p(4096, 0);
+        p[0] = static_cast<uint8_t>(kind);
+        p[2] = static_cast<uint8_t>(cmd);
+        p[3] = static_cast<uint8_t>(sub);
+        return p;
+    };
+    std::vector<uint8_t> good = packet('C', 'N', '0');
+    std::memcpy(good.data() + 4, "/FLASH/A.BIN", 12);
+    EXPECT_FALSE(fw.Handle(good.data(), good.size()).empty());
+    EXPECT_EQ(0, fw.protocol_errors());
+    std::vector<std::vector<uint8_t>> bad(5, good);
+    bad[0][1] = 1;                   // byte 1
+    bad[1][3] = 'X';                 // sub-letter of the name question
+    bad[2][100] = 1;                 // padding after the path
+    bad[3] = packet('D', 'P', 'N');  // chunk with bytes 6-7 set
+    bad[3][6] = 1;
+    bad[4] = packet('C', 'I', 'D');  // padding of a bare request
+    bad[4][4095] = 1;
+    for (const std::vector<uint8_t>& p : bad) EXPECT_TRUE(fw.Handle(p.data(), p.size()).empty());
+    EXPECT_EQ(5, fw.protocol_errors());
+
+    hcsim::FramedFirmware ff(
+        root, 120, [] { return time_t(0); }, 0);
+    std::vector<uint8_t> mk = Build(25, "/FLASH/D");
+    mk[5] ^= 1;  // check value no longer matches
+    EXPECT_TRUE(ff.Feed(mk.data(), mk.size()).empty());
+    std::vector<uint8_t> block = Build(4, std::string(121, 'x'));  // no file, too long
+    EXPECT_TRUE(ff.Feed(block.data(), block.size()).empty());
+    std::vector<uint8_t> rm = Build(32, "/FLASH/D");  // without its line feed
+    EXPECT_TRUE(ff.Feed(rm.data(), rm.size()).empty());
+    EXPECT_EQ(3, ff.protocol_errors());
+    rmdir(root.c_str());
+}
+
 enum class Link { kUsb, kSerial };
 
 class FramedTest : public qztest::LinkTest, public ::testing::WithParamInterface<Link> {

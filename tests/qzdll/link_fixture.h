@@ -72,6 +72,11 @@ class LinkTest : public ::testing::Test {
     }
     void TearDown() override {
         pc::SetDebugSink(nullptr);
+        // The simulated terminal checks everything it receives: a link test
+        // passes only when it found nothing wrong.
+        if (sim_ && !expect_protocol_errors_) {
+            EXPECT_EQ(0, sim_->protocol_errors()) << "the simulated terminal saw protocol errors";
+        }
         if (sim_) sim_->Stop();
         sim_.reset();
     }
@@ -130,6 +135,7 @@ class LinkTest : public ::testing::Test {
 
     std::string dir_, flash_, pc_;
     std::unique_ptr<hcsim::HcSim> sim_;
+    bool expect_protocol_errors_ = false;  // set by a test that sends wrong packets
     std::mutex debug_mu_;
     std::string debug_;
 };
