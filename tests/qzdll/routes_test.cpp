@@ -156,6 +156,13 @@ TEST_F(RoutesTest, PacketTerminalServesBothFamilies) {
     EXPECT_STREQ("11/09/2013 08:05:09", rtc);
     EXPECT_EQ(0, Stepped([&] { return SetHHURTC("12.10.2014 09:06:10"); }));
     EXPECT_EQ("2014-10-12 09:06:10", fw->ClockText());
+    EXPECT_EQ(0, Stepped([&] { return SetHHURTC("11.09.2013 08:05:09"); }));
+    EXPECT_EQ("2013-09-11 08:05:09", fw->ClockText());
+    // Joined lists longer than 259 characters are refused, nothing sent.
+    std::string long_list = std::string(200, 'l') + ".HEX";
+    EXPECT_EQ(5, Stepped([&] {
+                  return SendFileToHc("1", "9600", long_list.c_str(), long_list.c_str(), "0");
+              }));
 
     char number[13] = {};
     EXPECT_EQ(0, Stepped([&] { return GetHcNum("1", "9600", number); }));
@@ -169,11 +176,14 @@ TEST_F(RoutesTest, PacketTerminalServesBothFamilies) {
     EXPECT_EQ(Pattern(5000), ReadFile(pc_ + "/GOT.HEX"));
 
     // The numeric family takes the packet route.
+    std::remove((flash_ + "/B.HEX").c_str());
+    WriteFile(flash_ + "/A.DBF", "a");
+    WriteFile(flash_ + "/B.DBF", "b");
     std::string file_list = pc_ + "/list.txt";
-    EXPECT_EQ(1, Stepped([&] { return GetHHUFileList(file_list.c_str()); }));
-    EXPECT_EQ("B.HEX ", ReadFile(file_list));
+    EXPECT_EQ(2, Stepped([&] { return GetHHUFileList(file_list.c_str()); }));
+    EXPECT_EQ("A.DBF B.DBF ", ReadFile(file_list));
     std::vector<unsigned char> entries(1600 * 32);
-    EXPECT_EQ(1, Stepped([&] { return GetList(0, 0, "/FLASH/", entries.data()); }));
+    EXPECT_EQ(2, Stepped([&] { return GetList(0, 0, "/FLASH/", entries.data()); }));
     EXPECT_EQ(0, Stepped([&] { return MkDir(0, 0, "/FLASH/D2"); }));
     EXPECT_EQ(0, Stepped([&] { return RmDir(0, 0, "/FLASH/D2"); }));
     EXPECT_EQ(0, Stepped([&] { return ToHc(0, 0, a.c_str(), "C.HEX", 0); }));
