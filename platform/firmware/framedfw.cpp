@@ -79,8 +79,9 @@ int FramedFirmware::protocol_errors() {
 std::string FramedFirmware::ClockText() {
     time_t t = now_() + offset_;
     std::tm tm{};
-    localtime_r(&t, &tm);
     char buf[32];
+    std::lock_guard<std::mutex> g(LocalTimeMutex());
+    localtime_r(&t, &tm);
     std::strftime(buf, sizeof buf, "%d/%m/%y%H:%M:%S", &tm);
     return buf;
 }

@@ -127,8 +127,9 @@ std::string LegacyFirmware::Line(const std::string& line) {
         if (!arg.empty()) return bad("TIME with an argument");
         time_t t = now_() + offset_;
         std::tm tm{};
-        localtime_r(&t, &tm);
         char buf[32];
+        std::lock_guard<std::mutex> g(LocalTimeMutex());
+        localtime_r(&t, &tm);
         std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
         return std::string("OK ") + buf + "\n";
     }

@@ -96,6 +96,11 @@ std::string MatchCase(const std::string& root, const std::string& host) {
     return out;
 }
 
+std::mutex& LocalTimeMutex() {
+    static std::mutex mu;
+    return mu;
+}
+
 bool ParseClock(const char* text, time_t* out) {
     int y, mo, d, h, mi, s;
     char tail;
@@ -112,7 +117,11 @@ bool ParseClock(const char* text, time_t* out) {
     tm.tm_min = mi;
     tm.tm_sec = s;
     tm.tm_isdst = -1;
-    time_t t = mktime(&tm);
+    time_t t;
+    {
+        std::lock_guard<std::mutex> g(LocalTimeMutex());
+        t = mktime(&tm);
+    }
     if (t == static_cast<time_t>(-1)) return false;
     *out = t;
     return true;
@@ -155,8 +164,9 @@ int PacketFirmware::protocol_errors() {
 std::string PacketFirmware::ClockText() {
     time_t t = now_() + offset_;
     std::tm tm{};
-    localtime_r(&t, &tm);
     char buf[32];
+    std::lock_guard<std::mutex> g(LocalTimeMutex());
+    localtime_r(&t, &tm);
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
     return buf;
 }

@@ -84,6 +84,11 @@ class PacketFirmware {
 // the terminal's file system does; components that do not exist stay as given.
 std::string MatchCase(const std::string& root, const std::string& host);
 
+// Held around every conversion between time values and local time: the C
+// library's time-zone state is shared by all simulated terminals of a
+// process.
+std::mutex& LocalTimeMutex();
+
 // Parses "YYYY-MM-DD HH:MM:SS" as local time.
 bool ParseClock(const char* text, time_t* out);
 
