@@ -299,9 +299,13 @@ TEST_P(FramedTest, MalformedAnswersAreWrongAnswers) {
     };
     for (const Case& c : cases) {
         Fault(25, c.fault);
+        size_t before = fw_->seen().size();
         EXPECT_EQ(c.result, Dirs(true, "D", c.fault == hcsim::FrameFault::kSilence))
             << static_cast<int>(c.fault);
         EXPECT_EQ(c.end, qz::LastFramedEnd()) << static_cast<int>(c.fault);
+        // A silent terminal may make the directory after the PC gave up.
+        for (int i = 0; i < 2000 && fw_->seen().size() == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         rmdir((flash_ + "/D").c_str());
     }
     EXPECT_EQ(0, sim_->protocol_errors());
@@ -321,7 +325,12 @@ TEST_F(FramedClockTest, ClockTextIsReadAndAcknowledged) {
     // 1420000000 is 2014-12-31 04:26:40 UTC; the terminal runs on local time.
     EXPECT_EQ(sim_->framed()->ClockText(), clock);
     EXPECT_EQ(16u, std::strlen(clock));
-    std::vector<hcsim::SeenFrame> seen = sim_->framed()->seen();
+    // The receipt (command 7) has no answer: wait for the terminal to take it.
+    std::vector<hcsim::SeenFrame> seen;
+    for (int i = 0; i < 2000 && seen.size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        seen = sim_->framed()->seen();
+    }
     ASSERT_EQ(2u, seen.size());
     EXPECT_EQ(20, seen[0].command);
     EXPECT_EQ(7, seen[1].command);
