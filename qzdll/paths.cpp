@@ -23,7 +23,12 @@ std::string NamePart(const std::string& path, char sep) {
     return p == std::string::npos ? path : path.substr(p + 1);
 }
 
-std::string CurrentDir() { return UpperGbk(pc::CurrentDirectory() + pc::PathSeparator()); }
+// The current directory with one separator after it, upper-cased.
+std::string CurrentDir() {
+    std::string dir = pc::CurrentDirectory();
+    if (dir.empty() || dir.back() != pc::PathSeparator()) dir += pc::PathSeparator();
+    return UpperGbk(dir);
+}
 
 // Completes PC items: absolute ones stay, item 0 joins the current
 // directory, later items the folder of the item before.

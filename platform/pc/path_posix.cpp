@@ -1,6 +1,5 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,17 +21,7 @@ bool Exists(const std::string& p) {
 }
 }  // namespace
 
-char PathSeparator() { return '/'; }
-
 bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
-
-std::string CurrentDirectory() {
-    char buf[PATH_MAX];
-    if (getcwd(buf, sizeof buf) == nullptr) return ".";
-    std::string d = buf;
-    if (d.size() > 1 && d.back() == '/') d.pop_back();
-    return d == "/" ? "" : d;
-}
 
 std::string FindPath(const std::string& path) {
     if (path.empty() || Exists(path)) return path;
@@ -78,18 +67,15 @@ bool GetFileTimes(const std::string& path, FileTimes* times) {
     return true;
 }
 
-std::string ProgramPath() {
+std::string CallerProgramPath() {
     {
         std::lock_guard<std::mutex> g(g_program_mu);
         if (!g_program_path.empty()) return g_program_path;
     }
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    return std::string(buf, static_cast<size_t>(n));
+    return ProgramPath(nullptr);
 }
 
-void SetProgramPath(const std::string& path) {
+void SetCallerProgramPath(const std::string& path) {
     std::lock_guard<std::mutex> g(g_program_mu);
     g_program_path = path;
 }

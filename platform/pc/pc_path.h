@@ -11,14 +11,12 @@
 #include <cstdint>
 #include <string>
 
+#include "pc_files.h"  // PathSeparator, CurrentDirectory, ProgramPath
+
 namespace pc {
 
-// The character between directories of a PC path.
-char PathSeparator();
 // True for a path that does not depend on the current directory.
 bool IsAbsolutePath(const std::string& path);
-// The current directory, without a final separator.
-std::string CurrentDirectory();
 
 // The existing file or directory that `path` names, matching each component
 // without regard to case where the exact one does not exist. A missing
@@ -33,10 +31,10 @@ struct FileTimes {
 // Times of an existing file; false when it cannot be examined.
 bool GetFileTimes(const std::string& path, FileTimes* times);
 
-// Full path of the running program's file; a test may set another
-// (empty restores the real one).
-std::string ProgramPath();
-void SetProgramPath(const std::string& path);
+// Full path of the program that calls the PC library (the running
+// program's file); a test may set another (empty restores the real one).
+std::string CallerProgramPath();
+void SetCallerProgramPath(const std::string& path);
 // File name of the legacy communication library beside the program:
 // "VERUZA.dll" on Windows, "libVERUZA.so" here.
 std::string LegacyLibraryName();

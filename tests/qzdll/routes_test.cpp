@@ -106,10 +106,10 @@ class RoutesTest : public qztest::LinkTest {
         LinkTest::SetUp();
         std::string so = VERUZA_SO;
         with_legacy_ = so.substr(0, so.rfind('/') + 1) + "qzdll_tests";
-        pc::SetProgramPath(with_legacy_);
+        pc::SetCallerProgramPath(with_legacy_);
     }
     void TearDown() override {
-        pc::SetProgramPath("");
+        pc::SetCallerProgramPath("");
         unsetenv("QZ_COM22");
         if (older_) older_->Stop();
         LinkTest::TearDown();
@@ -245,10 +245,10 @@ TEST_F(RoutesTest, FramedTerminalWithTheLegacyLibrary) {
     EXPECT_EQ(0, Errors());
 
     // Without the legacy library beside the program: -7, reported as -2.
-    pc::SetProgramPath(dir_ + "/empty/prog");
+    pc::SetCallerProgramPath(dir_ + "/empty/prog");
     EXPECT_EQ(-2, GetId(22, 9600, id));
     EXPECT_EQ(-7, GetHcNum("22", "9600", id));
-    pc::SetProgramPath("prog");  // no folder part: never searched elsewhere
+    pc::SetCallerProgramPath("prog");  // no folder part: never searched elsewhere
     EXPECT_EQ(-7, GetHcNum("22", "9600", id));
 }
 
