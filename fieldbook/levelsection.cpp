@@ -2,8 +2,10 @@
 
 #include <stdio.h>
 
+#include "leveltime.h"
 #include "msgbox.h"
 #include <string.h>
+#include "timefmt.h"
 
 const char LevelSection::SystemTempFile[] = "gb2dBN.tmp";
 
@@ -31,10 +33,7 @@ LevelSection::LevelSection(LevelProject* p) {
     timeWindows = 0;
 }
 
-LevelSection::~LevelSection() {
-    // The station and time-window objects are made by the observation,
-    // which this build does not have; nothing was allocated.
-}
+LevelSection::~LevelSection() { delete timeWindows; }
 
 void NotAvailable(const char* what) {
     char text[96];
@@ -55,5 +54,22 @@ int LevelSection::ShowSectionMenu() {
 int LevelSection::LoadStatsVar() {
     if (!FileExists(SystemTempFile)) return 0;
     MsgBox("发现未完成测段，此版本不能继续测段观测");
+    return 0;
+}
+
+int LevelSection::CheckTime() {
+    if (!limit || !limit->isCheckTime || nightMode == 1) return 1;
+    char now[20];
+    int day = 0, hour = 0, minute = 0, second = 0;
+    sscanf(sz_getformattime("%d %H %M %S", now), "%d %d %d %d", &day, &hour, &minute, &second);
+    if (!timeWindows || timeWindows->day != day) {
+        delete timeWindows;
+        timeWindows = new LevelTime(startLatitude, startLongitude, 0, 0, 0);
+    }
+    int minutes = hour * 60 + minute;
+    if ((timeWindows->amStart < minutes && minutes < timeWindows->amEnd) ||
+        (timeWindows->pmStart < minutes && minutes < timeWindows->pmEnd))
+        return 1;
+    timeWindows->ShowTime("不在观测时间");
     return 0;
 }

@@ -4,6 +4,7 @@
 // observation itself is not available yet.
 #pragma once
 
+#include "levelinfo.h"
 #include "levelproject.h"
 
 class LevelStation;
@@ -27,6 +28,11 @@ class LevelSection {
     // is none; this build cannot resume one, says so, and leaves the state
     // file as it is.
     int LoadStatsVar();
+    // Observation windows: 1 when the limits do not check the time, in night
+    // mode, or when the clock stands inside today's morning or afternoon
+    // window at the start point; else shows the windows titled "不在观测时间"
+    // and returns 0.
+    int CheckTime();
 
     // The state file's name (current directory).
     static const char SystemTempFile[];
@@ -62,6 +68,7 @@ class LevelSection {
     int nightMode;
     long backStaffConst;
     long frontStaffConst;
+    clsLevelInfo info;
 
     LevelProject* project;
     LevelLimit* limit;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "clocktext.h"
 #include "flashpath.h"
 
 namespace hcsim {
@@ -102,29 +103,8 @@ std::mutex& LocalTimeMutex() {
 }
 
 bool ParseClock(const char* text, time_t* out) {
-    int y, mo, d, h, mi, s;
-    char tail;
-    if (std::sscanf(text, "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
-        return false;
-    if (y < 1970 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
-        s > 59 || h < 0 || mi < 0 || s < 0)
-        return false;
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    time_t t;
-    {
-        std::lock_guard<std::mutex> g(LocalTimeMutex());
-        t = mktime(&tm);
-    }
-    if (t == static_cast<time_t>(-1)) return false;
-    *out = t;
-    return true;
+    std::lock_guard<std::mutex> g(LocalTimeMutex());
+    return clocktext::ParseClockAsLocal(text, out);
 }
 
 PacketFirmware::PacketFirmware(std::string root, std::string serial_number,

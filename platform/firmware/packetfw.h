@@ -89,7 +89,8 @@ std::string MatchCase(const std::string& root, const std::string& host);
 // process.
 std::mutex& LocalTimeMutex();
 
-// Parses "YYYY-MM-DD HH:MM:SS" as local time.
+// Parses "YYYY-MM-DD HH:MM:SS" as the host's local time, the zone in which
+// the firmware keeps and shows its clock (clocktext.h).
 bool ParseClock(const char* text, time_t* out);
 
 }  // namespace hcsim

@@ -13,6 +13,7 @@ void LogEvent(const std::string& event);
 // Module resets, called by Start.
 void ResetFiles();
 bool ResetDisplay(const Config& config, std::string* error);
+bool ResetSerial(const Config& config, std::string* error);
 
 // Registers the routines of each module in the lookup table.
 void Register(unsigned group, unsigned index, void* routine);
@@ -25,6 +26,7 @@ void Impl(unsigned group, unsigned index, F routine) {
 void RegisterFiles();
 void RegisterDisplay();
 void RegisterTables();
+void RegisterSerial();
 
 }  // namespace detail
 }  // namespace simos
