@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "face.h"
@@ -63,6 +64,8 @@ struct OpContext {
     ProgressFace face;
 };
 extern OpContext g_Op;
+// Held for the whole of an operation of either protocol: one at a time.
+extern std::mutex g_OpMutex;
 
 // Stores `path` as item `index` of a path table. False (and nothing stored)
 // when the index is outside the 16 items or the path does not fit.

@@ -13,6 +13,7 @@
 namespace qz {
 
 OpContext g_Op;
+std::mutex g_OpMutex;
 
 bool SetPathItem(char (*table)[kPathSize], int index, const std::string& path) {
     if (index < 0 || index >= kPathItems || path.size() >= kPathSize) return false;
@@ -26,7 +27,6 @@ constexpr int kChunkData = 4088;  // data bytes of one chunk packet
 constexpr int kEntrySize = 32;
 constexpr int kEntriesPerChunk = kChunkData / kEntrySize;
 
-std::mutex g_op_mu;  // one operation at a time
 std::mutex g_face_mu;
 ProgressFace g_last_face;
 
@@ -435,7 +435,7 @@ void PacketDialog(pc::Hwnd h, unsigned msg, uintptr_t wparam, intptr_t lparam) {
 // Runs one packet operation whose context `fill` sets up.
 template <typename Fill>
 int Run(int type, Fill fill) {
-    std::lock_guard<std::mutex> one_at_a_time(g_op_mu);
+    std::lock_guard<std::mutex> one_at_a_time(g_OpMutex);
     OpContext& op = g_Op;
     op.result = kOk;
     op.list_total = 0;

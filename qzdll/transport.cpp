@@ -209,12 +209,19 @@ bool _asyn_com::open() {
     if (handle.IsOpen()) close();
     if (!handle.Open(port)) return false;
     // Queue sizes and time-outs are the Win32 driver's business; this
-    // platform's reads and writes never block.
-    handle.Configure(static_cast<int>(dcb.BaudRate), dcb.ByteSize ? dcb.ByteSize : 8,
-                     dcb.Parity == 2   ? 'E'
-                     : dcb.Parity == 1 ? 'O'
-                                       : 'N',
-                     dcb.StopBits == 2 ? 2 : 1);
+    // platform's reads never block and its writes wait at most 5 s.
+    bool configured =
+        handle.Configure(static_cast<int>(dcb.BaudRate), dcb.ByteSize ? dcb.ByteSize : 8,
+                         dcb.Parity == 2   ? 'E'
+                         : dcb.Parity == 1 ? 'O'
+                                           : 'N',
+                         dcb.StopBits == 2 ? 2 : 1);
+    if (!configured) {
+        // A port that runs at another speed or framing than asked would
+        // garble every frame: refuse it.
+        handle.Close();
+        return false;
+    }
     handle.Purge(true, true);
     return true;
 }

@@ -9,7 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 
 #include "flashpath.h"
@@ -40,11 +42,24 @@ HcSim::HcSim(Options options) : options_(std::move(options)) {
 
 HcSim::~HcSim() { Stop(); }
 
+int HcSim::protocol_errors() {
+    int n = 0;
+    if (firmware_) n += firmware_->protocol_errors();
+    if (framed_) n += framed_->protocol_errors();
+    if (serial_framed_) n += serial_framed_->protocol_errors();
+    if (legacy_) n += legacy_->protocol_errors();
+    return n;
+}
+
 bool HcSim::Start(std::string* error) {
     if (!flashpath::EnsureRoot(options_.root, error)) return false;
     time_t offset = options_.clock_start ? options_.clock_start - options_.now() : 0;
     firmware_ = std::make_unique<PacketFirmware>(options_.root, options_.serial_number,
                                                  options_.now, offset);
+    framed_ = std::make_unique<FramedFirmware>(options_.root, 120, options_.now, offset);
+    serial_framed_ = std::make_unique<FramedFirmware>(options_.root, 512, options_.now, offset);
+    legacy_ = std::make_unique<LegacyFirmware>(options_.root, options_.serial_number, options_.now,
+                                               offset);
     mkdir(options_.bus.c_str(), 0700);
     std::string name = simbus::InterfaceName("0471", Lower(options_.product), options_.instance);
     socket_path_ = options_.bus + "/" + name;
@@ -95,6 +110,7 @@ void HcSim::Serve() {
     std::vector<Conn> conns;
     std::vector<uint8_t> buf(65536);
     bool packet_kind = Lower(options_.product) == "4a49";
+    std::vector<std::vector<uint8_t>> to_pc;
     while (!stop_) {
         std::vector<pollfd> fds{{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         for (const Conn& c : conns) fds.push_back({c.fd, POLLIN, 0});
@@ -112,7 +128,11 @@ void HcSim::Serve() {
             Conn& c = conns[i - 2];
             ssize_t n = recv(c.fd, buf.data(), buf.size(), 0);
             if (n <= 0) {
-                if (c.role != Role::kToPc) firmware_->Disconnected();
+                if (c.role != Role::kToPc) {
+                    firmware_->Disconnected();
+                    framed_->Disconnected();
+                    to_pc.clear();
+                }
                 close(c.fd);
                 c.fd = -1;
                 continue;
@@ -124,11 +144,25 @@ void HcSim::Serve() {
                                                   : Role::kWhole;
                 continue;
             }
-            if (!packet_kind) continue;  // the framed protocol is not served yet
+            if (!packet_kind) {
+                // Framed: what comes on PIPE03 is answered on PIPE02.
+                if (c.role != Role::kFromPc) continue;
+                for (std::vector<uint8_t>& a : framed_->Feed(buf.data(), static_cast<size_t>(n)))
+                    to_pc.push_back(std::move(a));
+                continue;
+            }
             std::vector<uint8_t> answer = firmware_->Handle(buf.data(), static_cast<size_t>(n));
             if (!answer.empty())
                 send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         }
+        // Answers wait until the PC's reading pipe is open: the PC may
+        // write on its other pipe before this side has taken the first.
+        for (const Conn& to : conns)
+            if (to.role == Role::kToPc && to.fd >= 0) {
+                for (const std::vector<uint8_t>& a : to_pc)
+                    send(to.fd, a.data(), a.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                to_pc.clear();
+            }
         std::vector<Conn> open;
         for (const Conn& c : conns)
             if (c.fd >= 0) open.push_back(c);
@@ -156,16 +190,43 @@ std::string HcSim::StartSerial() {
 }
 
 void HcSim::ServeSerial() {
-    char buf[4096];
+    const int pace = options_.serial_bytes_per_second;
+    // Paced, bytes are taken and given in small pieces, each after the time
+    // the line needs for it.
+    const size_t piece = pace > 0 ? 16 : 4096;
+    auto line_time = [pace](size_t n) {
+        if (pace > 0) std::this_thread::sleep_for(std::chrono::microseconds(n * 1000000 / pace));
+    };
+    auto put = [&](const uint8_t* data, size_t n) {
+        for (size_t off = 0; off < n && !stop_;) {
+            size_t k = std::min(piece, n - off);
+            line_time(k);
+            ssize_t w = write(pty_master_, data + off, k);
+            if (w > 0) {
+                off += static_cast<size_t>(w);
+            } else {
+                pollfd o{pty_master_, POLLOUT, 0};
+                poll(&o, 1, 50);
+            }
+        }
+    };
+    uint8_t buf[4096];
     while (!stop_) {
         pollfd p[2] = {{pty_master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         if (poll(p, 2, -1) < 0 && errno != EINTR) break;
         if (p[1].revents) break;
         if (!(p[0].revents & POLLIN)) continue;
-        ssize_t n = read(pty_master_, buf, sizeof buf);
-        if (n > 0) {
-            ssize_t w = write(pty_master_, buf, static_cast<size_t>(n));
-            (void)w;
+        ssize_t n = read(pty_master_, buf, piece);
+        if (n <= 0) continue;
+        line_time(static_cast<size_t>(n));
+        if (options_.serial == "echo") {
+            put(buf, static_cast<size_t>(n));
+        } else if (options_.serial == "legacy") {
+            std::vector<uint8_t> a = legacy_->Feed(buf, static_cast<size_t>(n));
+            put(a.data(), a.size());
+        } else {
+            for (const std::vector<uint8_t>& a : serial_framed_->Feed(buf, static_cast<size_t>(n)))
+                put(a.data(), a.size());
         }
     }
 }

@@ -3,9 +3,11 @@
 // on a pseudo-terminal as a serial terminal.
 //
 // Product 4A49 speaks the packet protocol (PacketFirmware). Products 4A48,
-// 0666 and 0668 open as two pipes (PIPE03 from the PC, PIPE02 to the PC);
-// their framed protocol is not served yet, so they take transfers and answer
-// nothing. The serial side echoes every byte back.
+// 0666 and 0668 open as two pipes (PIPE03 from the PC, PIPE02 to the PC) and
+// speak the framed protocol (FramedFirmware, blocks of up to 120 bytes),
+// each answer one transfer to the PC's 64-byte reads. The serial side speaks
+// the framed protocol (blocks of up to 512 bytes), or that of an older
+// terminal served by the legacy library (LegacyFirmware), or echoes.
 #pragma once
 
 #include <atomic>
@@ -16,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "framedfw.h"
+#include "legacyfw.h"
 #include "packetfw.h"
 
 namespace hcsim {
@@ -28,6 +32,10 @@ struct Options {
     std::string serial_number = "HC2015011201";
     time_t clock_start = 0;       // terminal time at start; 0: the host clock
     std::function<time_t()> now;  // host time source; empty: time()
+    // What the serial side speaks: "framed", "legacy" or "echo".
+    std::string serial = "framed";
+    // Serial line pace in bytes per second in each direction; 0 unpaced.
+    int serial_bytes_per_second = 0;
 };
 
 class HcSim {
@@ -46,6 +54,13 @@ class HcSim {
     // Device-interface path on the bus.
     const std::string& interface_path() const { return interface_path_; }
     PacketFirmware* firmware() { return firmware_.get(); }
+    // The framed firmware of the USB side (framed products) and of the
+    // serial side.
+    FramedFirmware* framed() { return framed_.get(); }
+    FramedFirmware* serial_framed() { return serial_framed_.get(); }
+    LegacyFirmware* legacy() { return legacy_.get(); }
+    // Protocol errors of every firmware of this terminal.
+    int protocol_errors();
 
   private:
     void Serve();
@@ -55,6 +70,9 @@ class HcSim {
     std::string socket_path_;
     std::string interface_path_;
     std::unique_ptr<PacketFirmware> firmware_;
+    std::unique_ptr<FramedFirmware> framed_;
+    std::unique_ptr<FramedFirmware> serial_framed_;
+    std::unique_ptr<LegacyFirmware> legacy_;
     int listen_fd_ = -1;
     int wake_[2] = {-1, -1};
     std::thread thread_;

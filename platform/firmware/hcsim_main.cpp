@@ -2,13 +2,21 @@
 //
 //   hcsim [--root DIR] [--clock "YYYY-MM-DD HH:MM:SS"] [--bus DIR]
 //         [--product 4A49|4A48|0666|0668] [--instance NAME]
-//         [--serial-number TEXT] [--pty] [--fault LIST] [--run PATH [--keys FILE]]
+//         [--serial-number TEXT] [--pty] [--serial framed|legacy|echo]
+//         [--serial-rate BYTES_PER_SECOND] [--fault LIST] [--frame-fault SPEC]
+//         [--run PATH [--keys FILE]]
 //
 // --root is the flash root served as "/FLASH/" (default "flash"), the same
 // folder the field-book simulator records into. --clock sets the terminal's
 // clock, which then follows the host clock (default: the host clock). --bus
 // is the simulated USB bus folder (default $QZ_USB_BUS or /tmp/qz-usb-UID).
-// --pty also serves a pseudo-terminal as a serial terminal. --fault takes a
+// --pty also serves a pseudo-terminal as a serial terminal speaking the
+// framed protocol, the older terminals' line protocol of the legacy library
+// (--serial legacy) or echoing (--serial echo), paced to --serial-rate bytes
+// per second if given (960 is 9600 baud 8N1). --frame-fault changes the
+// framed answers: KIND[:COMMAND][@N], KIND one of silence, wrong-command,
+// bad-check, bad-end, refuse, too-long, split; only answers to COMMAND
+// (default: every one) after the first N of them. --fault takes a
 // comma-separated list of no-answer, wrong-answer, short-read, bad-lengths, slow=MS,
 // refuse-delete, refuse-clock, refuse-mkdir, refuse-rmdir, after=N.
 // --run PATH starts the application PATH (a terminal path such as
@@ -60,12 +68,38 @@ bool ParseFaults(const std::string& list, hcsim::Faults* f) {
     return true;
 }
 
+bool ParseFrameFault(const std::string& spec, hcsim::FramedFaults* f) {
+    static const struct {
+        const char* name;
+        hcsim::FrameFault fault;
+    } kinds[] = {{"silence", hcsim::FrameFault::kSilence},
+                 {"wrong-command", hcsim::FrameFault::kWrongCommand},
+                 {"bad-check", hcsim::FrameFault::kBadCheck},
+                 {"bad-end", hcsim::FrameFault::kBadEnd},
+                 {"refuse", hcsim::FrameFault::kRefuse},
+                 {"too-long", hcsim::FrameFault::kTooLong},
+                 {"split", hcsim::FrameFault::kSplit}};
+    size_t end = spec.find_first_of(":@");
+    std::string kind = spec.substr(0, end);
+    bool known = false;
+    for (const auto& k : kinds)
+        if (kind == k.name) {
+            f->fault = k.fault;
+            known = true;
+        }
+    size_t colon = spec.find(':'), at = spec.find('@');
+    if (colon != std::string::npos) f->command = std::atoi(spec.c_str() + colon + 1);
+    if (at != std::string::npos) f->after = std::atoi(spec.c_str() + at + 1);
+    return known;
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: hcsim [--root DIR] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--bus DIR]\n"
                  "             [--product 4A49|4A48|0666|0668] [--instance NAME]\n"
-                 "             [--serial-number TEXT] [--pty] [--fault LIST]\n"
-                 "             [--run PATH [--keys FILE]]\n");
+                 "             [--serial-number TEXT] [--pty] [--serial framed|legacy|echo]\n"
+                 "             [--serial-rate BYTES_PER_SECOND] [--fault LIST]\n"
+                 "             [--frame-fault KIND[:COMMAND][@N]] [--run PATH [--keys FILE]]\n");
     return 2;
 }
 
@@ -74,6 +108,7 @@ int Usage() {
 int main(int argc, char** argv) {
     hcsim::Options o;
     hcsim::Faults faults;
+    hcsim::FramedFaults frame_faults;
     bool pty = false;
     hcsim::RunRequest run;
     const char* clock = nullptr;
@@ -103,6 +138,13 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "hcsim: bad clock \"%s\"\n", v);
                 return 2;
             }
+        } else if (a == "--serial" && (v = value())) {
+            o.serial = v;
+            if (o.serial != "framed" && o.serial != "legacy" && o.serial != "echo") return Usage();
+        } else if (a == "--serial-rate" && (v = value())) {
+            o.serial_bytes_per_second = std::atoi(v);
+        } else if (a == "--frame-fault" && (v = value())) {
+            if (!ParseFrameFault(v, &frame_faults)) return Usage();
         } else if (a == "--fault" && (v = value())) {
             if (!ParseFaults(v, &faults)) return Usage();
         } else {
@@ -134,6 +176,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     sim.firmware()->SetFaults(faults);
+    sim.framed()->SetFaults(frame_faults);
+    sim.serial_framed()->SetFaults(frame_faults);
     std::printf("hcsim: usb %s\n", sim.interface_path().c_str());
     if (pty) {
         std::string path = sim.StartSerial();

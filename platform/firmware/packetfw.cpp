@@ -45,6 +45,33 @@ bool IsDir(const std::string& p) {
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Checks what the PC fills in a packet: byte 1 is 0, the sub-letter of a
+// name question is '0', a data chunk's bytes 6-7 are 0, and every byte
+// after the packet's own content is 0.
+bool WellFormed(const uint8_t* p) {
+    const char kind = static_cast<char>(p[0]), cmd = static_cast<char>(p[2]),
+               sub = static_cast<char>(p[3]);
+    if (p[1] != 0) return false;
+    size_t end = 4;  // first byte that must be 0
+    if (kind == 'D' && cmd == 'P') {
+        size_t n = p[4] | p[5] << 8;
+        if (p[6] != 0 || p[7] != 0 || n > kChunk) return false;
+        end = 8 + n;
+    } else if (kind == 'C' && cmd == 'P' && sub == 'D') {
+        end = 8;
+    } else if (kind == 'C' &&
+               (cmd == 'N' || (cmd == 'D' && sub == 'F') || (cmd == 'S' && sub == 'T') ||
+                (cmd == 'M' && sub == 'D') || (cmd == 'R' && sub == 'M'))) {
+        if (cmd == 'N' && sub != '0') return false;
+        end = 4 + strnlen(reinterpret_cast<const char*>(p + 4), kPacket - 4);
+    }
+    for (size_t i = end; i < kPacket; ++i)
+        if (p[i] != 0) return false;
+    return true;
+}
+
+}  // namespace
+
 // Finds each component of `host` below `root` without regard to case, as the
 // terminal's file system does; components that do not exist stay as given.
 std::string MatchCase(const std::string& root, const std::string& host) {
@@ -70,9 +97,15 @@ std::string MatchCase(const std::string& root, const std::string& host) {
     return out;
 }
 
-}  // namespace
+std::mutex& LocalTimeMutex() {
+    static std::mutex mu;
+    return mu;
+}
 
-bool ParseClock(const char* text, time_t* out) { return clocktext::ParseClockAsLocal(text, out); }
+bool ParseClock(const char* text, time_t* out) {
+    std::lock_guard<std::mutex> g(LocalTimeMutex());
+    return clocktext::ParseClockAsLocal(text, out);
+}
 
 PacketFirmware::PacketFirmware(std::string root, std::string serial_number,
                                std::function<time_t()> now, time_t clock_offset)
@@ -111,8 +144,9 @@ int PacketFirmware::protocol_errors() {
 std::string PacketFirmware::ClockText() {
     time_t t = now_() + offset_;
     std::tm tm{};
-    localtime_r(&t, &tm);
     char buf[32];
+    std::lock_guard<std::mutex> g(LocalTimeMutex());
+    localtime_r(&t, &tm);
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
     return buf;
 }
@@ -145,7 +179,7 @@ std::vector<uint8_t> PacketFirmware::Handle(const uint8_t* data, size_t length) 
     bool faulty;
     {
         std::lock_guard<std::mutex> g(mu_);
-        if (length != kPacket) {
+        if (length != kPacket || !WellFormed(data)) {
             ++errors_;
             return {};
         }

@@ -80,6 +80,15 @@ class PacketFirmware {
     size_t list_pos_ = 0;
 };
 
+// Finds each component of `host` below `root` without regard to case, as
+// the terminal's file system does; components that do not exist stay as given.
+std::string MatchCase(const std::string& root, const std::string& host);
+
+// Held around every conversion between time values and local time: the C
+// library's time-zone state is shared by all simulated terminals of a
+// process.
+std::mutex& LocalTimeMutex();
+
 // Parses "YYYY-MM-DD HH:MM:SS" as the host's local time, the zone in which
 // the firmware keeps and shows its clock (clocktext.h).
 bool ParseClock(const char* text, time_t* out);

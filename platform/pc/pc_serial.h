@@ -8,6 +8,7 @@
 // port number that maps to it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -34,7 +35,8 @@ class SerialPort {
     bool IsOpen() const { return fd_ >= 0; }
     void Close();
 
-    // Baud rate, data bits (5-8), parity 'N', 'E' or 'O', stop bits (1, 2).
+    // Baud rate, data bits (5-8), parity 'N', 'E' or 'O', stop bits (1, 2);
+    // never any flow control. False when the port does not take it.
     bool Configure(int baud, int data_bits, char parity, int stop_bits);
     // Clears a pending line error; true when there was one.
     bool ClearError();
@@ -44,8 +46,8 @@ class SerialPort {
     int Queued();
     // Reads up to `size` waiting bytes without blocking; returns the count.
     int Read(void* buffer, size_t size);
-    // Writes without blocking; returns the bytes taken at once (0 when the
-    // output is full).
+    // Writes all `length` bytes, waiting for the line to take them for at
+    // most 5 s (the port's write time-out); returns the bytes written.
     int Write(const void* data, size_t length);
 
     // Comm events, as the Win32 mask bits.
@@ -60,7 +62,9 @@ class SerialPort {
   private:
     int fd_ = -1;
     int wake_[2] = {-1, -1};
-    int seen_ = 0;  // queued count at the last reported event
+    int seen_ = 0;                    // queued count when WaitEvent last looked
+    std::atomic<unsigned> reads_{0};  // reads that took bytes
+    unsigned seen_reads_ = 0;         // reads_ when WaitEvent last looked
 };
 
 }  // namespace pc

@@ -26,6 +26,7 @@ struct Family {
 };
 constexpr Family kFamilies[] = {{"/dev/ttyS", 1}, {"/dev/ttyUSB", 65}, {"/dev/ttyACM", 129}};
 constexpr int kPortsPerFamily = 64;
+constexpr int kWriteTimeoutMs = 5000;  // as the port's write time-out
 
 std::string ReadLine(const std::string& file) {
     std::ifstream f(file);
@@ -140,11 +141,20 @@ bool SerialPort::Open(int port) {
         close(fd);
         return false;
     }
+    // Raw bytes, receiver on, no modem control, no flow control of either
+    // kind: the terminal's line has no handshake wires.
     termios t;
-    if (tcgetattr(fd, &t) == 0) {
-        cfmakeraw(&t);
-        t.c_cflag |= CLOCAL | CREAD;
-        tcsetattr(fd, TCSANOW, &t);
+    if (tcgetattr(fd, &t) != 0) {
+        close(fd);
+        return false;
+    }
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~CRTSCTS;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    if (tcsetattr(fd, TCSANOW, &t) != 0) {
+        close(fd);
+        return false;
     }
     fd_ = fd;
     seen_ = 0;
@@ -168,7 +178,8 @@ bool SerialPort::Configure(int baud, int data_bits, char parity, int stop_bits) 
     if (s == B0) return false;
     cfsetispeed(&t, s);
     cfsetospeed(&t, s);
-    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
     t.c_cflag |= data_bits == 5 ? CS5 : data_bits == 6 ? CS6 : data_bits == 7 ? CS7 : CS8;
     if (parity == 'E') t.c_cflag |= PARENB;
     if (parity == 'O') t.c_cflag |= PARENB | PARODD;
@@ -201,24 +212,46 @@ int SerialPort::Queued() {
 int SerialPort::Read(void* buffer, size_t size) {
     if (fd_ < 0) return 0;
     ssize_t n = read(fd_, buffer, size);
-    return n > 0 ? static_cast<int>(n) : 0;
+    if (n <= 0) return 0;
+    ++reads_;
+    return static_cast<int>(n);
 }
 
 int SerialPort::Write(const void* data, size_t length) {
     if (fd_ < 0) return 0;
-    ssize_t n = write(fd_, data, length);
-    return n > 0 ? static_cast<int>(n) : 0;
+    // The descriptor does not block, so the system may take part of the
+    // bytes; the rest follow as the line drains, within the write time-out.
+    const char* p = static_cast<const char*>(data);
+    size_t done = 0;
+    int waited_ms = 0;
+    while (done < length) {
+        ssize_t n = write(fd_, p + done, length - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+        if (waited_ms >= kWriteTimeoutMs) break;
+        pollfd o{fd_, POLLOUT, 0};
+        poll(&o, 1, 10);
+        waited_ms += 10;
+    }
+    return static_cast<int>(done);
 }
 
 int SerialPort::WaitEvent() {
     for (;;) {
         if (fd_ < 0) return 0;
         int queued = Queued();
-        if (queued > seen_) {
-            seen_ = queued;
-            return kEventRxChar;
-        }
-        seen_ = queued;  // the reader took bytes; the next arrival is news
+        unsigned reads = reads_.load();
+        // New bytes: more are queued than last seen, or some are queued
+        // after a read took the ones seen (an answer of the same size as the
+        // one before must not go unnoticed).
+        bool news = queued > seen_ || (queued > 0 && reads != seen_reads_);
+        seen_ = queued;
+        seen_reads_ = reads;
+        if (news) return kEventRxChar;
         // With bytes already waiting, readability says nothing new: look
         // again shortly. With none, wait for the first to arrive.
         pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};

@@ -42,6 +42,87 @@ QZ_EXPORT int QZ_STDCALL WritePort(const void* data, int length);
 // driver, else `defaultPort`.
 QZ_EXPORT int QZ_STDCALL SearchCom(int defaultPort);
 
+// ---- Operations with port and baud as decimal texts ----
+//
+// Each detects the terminal first. A packet-protocol terminal (USB product
+// 4A49) that answers with its serial number is served by this library;
+// otherwise the call goes to the legacy library of older terminals
+// ("VERUZA.dll" on Windows, libVERUZA.so here), loaded from the calling
+// program's folder: its result is returned, -7 when it or the function is
+// missing. The directory exports and SendFileToHcEx use the framed protocol
+// (the USB link to a framed terminal, else serial port `port`) instead.
+// Results of this library's own routes: 0 success, 2 the link or port
+// cannot be opened, 3 no answer, 5 any other failure.
+//
+// Lists are ';'-separated, at most 4095 characters and 16 items, upper-cased.
+// PC paths: see pc_path.h (on Linux a path is absolute when it starts with
+// '/', and upper-cased names are found without regard to case).
+
+// Sends the files of `pcList` and (when not NULL) `pcList2` to "/FLASH/".
+QZ_EXPORT int QZ_STDCALL SendFileToHc(const char* port, const char* baud, const char* pcList,
+                                      const char* pcList2, const char* mode);
+// Fetches the terminal files of `hcList` to `pcList` (or the current folder).
+QZ_EXPORT int QZ_STDCALL SendFileToPc(const char* port, const char* baud, const char* hcList,
+                                      const char* pcList, const char* mode);
+// Sends `pcList` to `hcList` (terminal names derived when empty); `mode` unused.
+QZ_EXPORT int QZ_STDCALL SendFileToHcEx(const char* port, const char* baud, const char* pcList,
+                                        const char* hcList, const char* mode);
+// 10 characters "YYYY-MM-DD" into `date`, 8 "hh:mm:ss" into `time`, no NULs.
+QZ_EXPORT int QZ_STDCALL GetDateTime(const char* port, const char* baud, char* date, char* time);
+QZ_EXPORT int QZ_STDCALL SetDateTime(const char* port, const char* baud, const char* date,
+                                     const char* time);
+// Fills 332-byte records of terminal folder "/FLASH" + `dir`: name (256),
+// date text (20), second date text (20), size text (20), type 'F' or 'D',
+// size, time, second time (32-bit each). Returns the entries received minus
+// one (the terminal's "..." entry is not stored), or a failure.
+QZ_EXPORT int QZ_STDCALL GetHcDir(const char* port, const char* baud, const char* dir,
+                                  char* records);
+QZ_EXPORT int QZ_STDCALL DelHcFile(const char* port, const char* baud, const char* path);
+QZ_EXPORT int QZ_STDCALL DelHcDir(const char* port, const char* baud, const char* list);
+QZ_EXPORT int QZ_STDCALL CreateHcDir(const char* port, const char* baud, const char* list);
+// The 12-character serial number and a NUL.
+QZ_EXPORT int QZ_STDCALL GetHcNum(const char* port, const char* baud, char* number);
+// 0 when a packet-protocol terminal answers with a serial number; 3 when
+// there is none or it does not answer, 5 otherwise.
+QZ_EXPORT int QZ_STDCALL TestDll(void);
+
+// ---- Operations with port and baud as numbers ----
+//
+// A framed-protocol terminal (USB products 4A48, 0666, 0668) is served by
+// the framed protocol or the legacy library: results 0, -1 no answer, -2
+// any other failure. Anything else goes to the packet protocol, whose
+// results are: 0 success (a listing: the number of entries), -1 no answer,
+// -2 no USB link, -3 no such terminal file or folder, -5 a PC file that
+// cannot be opened (or a list that does not fit), -6 overwrite declined,
+// -8/-9/-10/-11 delete, set clock, make, remove directory refused.
+
+QZ_EXPORT int QZ_STDCALL ToHc(int port, int baud, const char* pcList, const char* hcList,
+                              int askOverwrite);
+QZ_EXPORT int QZ_STDCALL ToPc(int port, int baud, const char* pcList, const char* hcList,
+                              int askOverwrite);
+// 32-byte entries (name 0-22, type 23, size 24-27, time 28-31); room for
+// 1600 entries.
+QZ_EXPORT int QZ_STDCALL GetList(int port, int baud, const char* dir, void* entries);
+QZ_EXPORT int QZ_STDCALL DelFile(int port, int baud, const char* path);
+// 13 bytes: the serial number and a NUL.
+QZ_EXPORT int QZ_STDCALL GetId(int port, int baud, char* buffer);
+// 20 bytes: "YYYY-MM-DD hh:mm:ss" and a NUL.
+QZ_EXPORT int QZ_STDCALL GetTime(int port, int baud, char* buffer);
+QZ_EXPORT int QZ_STDCALL SetTime(int port, int baud, const char* text);
+QZ_EXPORT int QZ_STDCALL MkDir(int port, int baud, const char* list);
+QZ_EXPORT int QZ_STDCALL RmDir(int port, int baud, const char* list);
+
+QZ_EXPORT int QZ_STDCALL SendFileToHHU(const char* pcList, const char* hcList);
+QZ_EXPORT int QZ_STDCALL GetFileFromHHU(const char* pcList, const char* hcList);
+// Writes the names of "/FLASH/" (at most 256), each followed by a space, into
+// PC file `pcFile`; returns their number.
+QZ_EXPORT int QZ_STDCALL GetHHUFileList(const char* pcFile);
+// "DD/MM/YYYY hh:mm:ss" (20 bytes with the NUL).
+QZ_EXPORT int QZ_STDCALL SetHHURTC(const char* text);
+QZ_EXPORT int QZ_STDCALL GetHHURTC(char* buffer);
+QZ_EXPORT int QZ_STDCALL DeleteFileInHHU(const char* path);
+QZ_EXPORT int QZ_STDCALL GetHHUSINo(char* buffer);
+
 #ifdef __cplusplus
 }
 #endif

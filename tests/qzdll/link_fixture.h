@@ -23,6 +23,7 @@
 #include "hcsim.h"
 #include "pc_clock.h"
 #include "pc_debug.h"
+#include "framed.h"
 #include "transport.h"
 
 namespace qztest {
@@ -93,6 +94,11 @@ class LinkTest : public ::testing::Test {
     }
     void TearDown() override {
         pc::SetDebugSink(nullptr);
+        // The simulated terminal checks everything it receives: a link test
+        // passes only when it found nothing wrong.
+        if (sim_ && !expect_protocol_errors_) {
+            EXPECT_EQ(0, sim_->protocol_errors()) << "the simulated terminal saw protocol errors";
+        }
         if (sim_) sim_->Stop();
         sim_.reset();
         std::error_code ignored;
@@ -132,7 +138,8 @@ class LinkTest : public ::testing::Test {
         });
         int64_t stepped = 0;
         while (!done && stepped < 120000) {
-            if (clock.WaitForSleeper(5) && (terminal_silent || !qz::UsbLinkBusy())) {
+            if (clock.WaitForSleeper(5) &&
+                (terminal_silent || (!qz::UsbLinkBusy() && !qz::FramedAnswerPending()))) {
                 // Step, then let the dialog handle it and sleep again.
                 uint64_t sleeps = clock.Sleeps();
                 clock.Advance(100);
@@ -152,6 +159,7 @@ class LinkTest : public ::testing::Test {
 
     std::string dir_, flash_, pc_;
     std::unique_ptr<hcsim::HcSim> sim_;
+    bool expect_protocol_errors_ = false;  // set by a test that sends wrong packets
     std::mutex debug_mu_;
     std::string debug_;
 };

@@ -1,6 +1,8 @@
 // The transport: device detection on the simulated bus, the USB link's
 // reader thread, the raw port exports on USB and on a pseudo-terminal.
 #include <dirent.h>
+#include <fcntl.h>
+#include <termios.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -182,6 +184,7 @@ TEST_F(TransportTest, SerialPortOnPseudoTerminal) {
     hcsim::Options o;
     o.root = flash_;
     o.instance = "serialonly";
+    o.serial = "echo";
     o.bus = dir_ + "/otherbus";
     hcsim::HcSim serial(o);
     std::string error;
@@ -272,6 +275,59 @@ TEST(Exports, SharedLibraryExportsUnmangledNames) {
     EXPECT_EQ(1, config->port);
     EXPECT_EQ(115200, config->baud);
     EXPECT_EQ(nullptr, lib.Symbol("DetectDevice"));
+}
+
+}  // namespace
+
+namespace {
+
+// The serial port runs 9600 8N1 without any flow control, refuses settings
+// it cannot apply, and writes every byte even when the line is slower.
+TEST(SerialLine, NoFlowControlCheckedSettingsAndWholeWrites) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(0, grantpt(master));
+    ASSERT_EQ(0, unlockpt(master));
+    std::string tty = ptsname(master);
+    termios t;
+    ASSERT_EQ(0, tcgetattr(master, &t));
+    t.c_cflag |= CRTSCTS;  // left on by an earlier user of the port
+    t.c_iflag |= IXON | IXOFF;
+    ASSERT_EQ(0, tcsetattr(master, TCSANOW, &t));
+    setenv("QZ_COM30", tty.c_str(), 1);
+
+    ASSERT_EQ(30, OpenPort(30, 115200));
+    ASSERT_EQ(0, tcgetattr(master, &t));
+    EXPECT_EQ(0u, t.c_cflag & CRTSCTS);
+    EXPECT_EQ(0u, t.c_iflag & (IXON | IXOFF | IXANY));
+    EXPECT_EQ(static_cast<speed_t>(B9600), cfgetospeed(&t));
+    EXPECT_EQ(static_cast<tcflag_t>(CS8), t.c_cflag & CSIZE);
+    EXPECT_EQ(0u, t.c_cflag & (PARENB | CSTOPB));
+
+    // 64 KiB is far more than the line's buffer: the write waits for the
+    // far end to read instead of dropping the rest.
+    std::string data = qztest::Pattern(65536);
+    std::string got;
+    std::thread reader([&] {
+        char buf[1024];
+        while (got.size() < data.size()) {
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+    });
+    EXPECT_EQ(65536, WritePort(data.data(), static_cast<int>(data.size())));
+    reader.join();
+    EXPECT_EQ(data, got);
+    ClosePort();
+
+    // A speed the port does not take: not opened.
+    qz::g_Com.dcb.BaudRate = 12345;
+    EXPECT_FALSE(qz::g_Com.open());
+    EXPECT_FALSE(qz::g_Com.handle.IsOpen());
+    qz::g_Com.dcb.BaudRate = 9600;
+    unsetenv("QZ_COM30");
+    close(master);
 }
 
 }  // namespace
