@@ -23,6 +23,7 @@ namespace {
 
 const int kMaxFiles = 32;
 int open_files[kMaxFiles + 1];  // host descriptors by handle; handle 0 is never given
+bool writable[kMaxFiles + 1];   // opened for writing: its close counts as a change
 
 bool HostPath(const char* path, std::string* out) {
     if (!flashpath::Resolve(Root(), path, out)) {
@@ -64,12 +65,14 @@ int FopenR(char* filename, char* mode) {
         return -1;
     }
     open_files[hdl] = fd;
+    writable[hdl] = flags != O_RDONLY;
     return hdl;
 }
 
 int8 FcloseR(int hdl) {
     int fd = Fd(hdl);
     if (fd < 0) return -1;
+    if (writable[hdl] && detail::MutationCuts(nullptr)) detail::PowerOff();
     close(fd);
     open_files[hdl] = -1;
     return 0;
@@ -90,12 +93,15 @@ uint32 FreadR(void* ptr, uint32 size, int hdl) {
 int32 FwriteR(void* ptr, uint32 size, int hdl) {
     int fd = Fd(hdl);
     if (fd < 0 || !ptr) return -1;
+    uint32_t reach = size;
+    bool cut = detail::MutationCuts(&reach);
     uint32 done = 0;
-    while (done < size) {
-        ssize_t n = write(fd, (const char*)ptr + done, size - done);
+    while (done < reach) {
+        ssize_t n = write(fd, (const char*)ptr + done, reach - done);
         if (n <= 0) break;
         done += (uint32)n;
     }
+    if (cut) detail::PowerOff();
     return (int32)done;
 }
 
@@ -133,6 +139,7 @@ int32 TellR(int8 hdl) {
 int RemoveR(char* filename) {
     std::string path;
     if (!HostPath(filename, &path)) return -1;
+    if (detail::MutationCuts(nullptr)) detail::PowerOff();
     return unlink(path.c_str()) == 0 ? 0 : -1;
 }
 
@@ -146,12 +153,14 @@ int8 AccessR(const char* filepath, int /*mode*/) {
 int8 MkDirR(const char* p) {
     std::string path;
     if (!HostPath(p, &path)) return -1;
+    if (detail::MutationCuts(nullptr)) detail::PowerOff();
     return mkdir(path.c_str(), 0777) == 0 ? 0 : -1;
 }
 
 int8 RmDirR(const char* p) {
     std::string path;
     if (!HostPath(p, &path) || path == Root()) return -1;
+    if (detail::MutationCuts(nullptr)) detail::PowerOff();
     return rmdir(path.c_str()) == 0 ? 0 : -1;
 }
 
@@ -197,6 +206,7 @@ int CloseDirR(_dir* d) {
 int RenameR(const char* from, const char* to) {
     std::string a, b;
     if (!HostPath(from, &a) || !HostPath(to, &b)) return -1;
+    if (detail::MutationCuts(nullptr)) detail::PowerOff();
     return rename(a.c_str(), b.c_str()) == 0 ? 0 : -1;
 }
 
@@ -225,6 +235,7 @@ void ResetFiles() {
     for (int h = 1; h <= kMaxFiles; ++h) {
         if (open_files[h] > 0) close(open_files[h]);
         open_files[h] = -1;
+        writable[h] = false;
     }
     open_files[0] = -1;
 }

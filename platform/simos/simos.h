@@ -84,6 +84,21 @@ bool WritePng(const std::string& path, int scale, std::string* error);
 const std::vector<std::string>& Log();
 void ClearLog();
 
+// ---- power cut ----
+// Operations that change the flash: a write, the close of a file opened for
+// writing, a remove, a rename, a folder made or removed. They are counted
+// from Start. Armed at `at` (from 1), the at-th of them stops the run dead,
+// as if the battery fell out: that operation does not happen, except that a
+// write first puts down `partial` bytes of its data (0: none; more than it
+// has: all). Then the handler runs (it must not return), else the process
+// ends at once with kPowerCutExit, leaving the flash root as it was at that
+// moment. Start disarms the switch and clears the count; the handler stays.
+const int kPowerCutExit = 86;
+void ArmPowerCut(uint64_t at, long partial);
+void DisarmPowerCut();
+uint64_t MutationCount();
+void SetPowerCutHandler(void (*handler)());
+
 // ---- seams for tests ----
 // Replaces the answer of the service lookup (nullptr restores the OS's own).
 typedef void* (*LookupHook)(unsigned group, unsigned index);
