@@ -151,9 +151,12 @@ TEST_F(App, SectionObservationAsksForAProjectFirst) {
     EXPECT_FALSE(run.exhausted);
 
     Put("lastprj.xml", kDecl + Block("P1", "单位", "Ni002"));
-    run = h.Play("Enter 2 Enter 7", [] { return htmain(); });
+    run = h.Play("Enter 2 Esc 7", [] { return htmain(); });
     EXPECT_EQ(FirstShowing(run, "必须进行项目设置"), -1) << Dump(run);
-    EXPECT_GE(FirstShowing(run, "尚未提供"), 0) << Dump(run);
+    int menu = FirstShowing(run, "测段观测菜单");
+    ASSERT_GE(menu, 0) << Dump(run);
+    EXPECT_EQ(Items(run.screens[menu]), (Texts{"创建新测段", "返回菜单"}));
+    EXPECT_FALSE(run.exhausted);
 }
 
 // A new project named A, from the main menu to the closing message; then a

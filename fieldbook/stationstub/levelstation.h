@@ -1,0 +1,150 @@
+// One station (测站) of a leveling line: its ten readings, the order in which
+// the observer takes them, the station screen, the checks that test every
+// value as soon as it is entered, and the station's height difference and
+// record text.
+//
+// Reading indices (reading orders are strings of these digits):
+//   0 back upper wire   1 back lower wire   2 back basic   3 back auxiliary
+//   4 back distance     5..9 the same for the front staff.
+// With a digital level 2/3 and 7/8 hold the first and second reading of the
+// back and front staff, and the level delivers the distances with them.
+//
+// Readings are in staff units (wires: mm of the staff numbering, scale
+// readings: reading units of readingScale mm); distances in metres.
+#pragma once
+
+#include "levelinfo.h"
+#include "levelproject.h"
+
+class LevelSection;
+
+// The five reading labels, one per reading index mod 5: manual entry and
+// digital level. Made with red-and-black-face staffs (section front staff
+// constant 4787 or 4687), entries 0 and 1 change for the rest of the run.
+extern const char* lvlstr[5];
+extern const char* digitalstr[5];
+
+// 1 while the value asked for is a front reading (the waiting animation
+// points to the front staff), 0 for a back reading.
+extern int DrawFlag;
+
+class LevelStation {
+  public:
+    enum {
+        kOrderSize = 10,
+        // dataText holds the ten readings: eight 32-bit numbers and two
+        // distances of a legal size, with their separators.
+        kDataTextSize = 160,
+        // extraAttrs holds the point name and remark (24 bytes each, with
+        // their attribute names) and the running sums the section appends.
+        kExtraAttrsSize = 256,
+    };
+
+    LevelStation(LevelProject* project, LevelSection* section);
+
+    // The two order strings for the current limits and reading type into
+    // first (12 bytes) and second (11 bytes); both empty for an unknown
+    // pattern.
+    void MakeOrderStr(char* first, char* second);
+    // firstOrder (first != 0) or secondOrder from the digits of `order`;
+    // orderLength = its length (at most kOrderSize).
+    void SetVarOrder(int first, const char* order);
+
+    // Observes one station. stationIndex: stations already accepted in the
+    // section. order/count: an explicit order (null/0: the station's own).
+    // backName/frontName replace "后尺"/"前尺" when not null. Returns 1 when
+    // every reading was accepted, 0 when the observer went back to the menu
+    // or the observation window is closed.
+    int ReadStation(int stationIndex, int* order, int count, char* backName, char* frontName);
+    // Draws the station screen for reading `index`.
+    void DrawStation(int index);
+    // The function menu; 0 when its point-name form was cancelled, else 1.
+    int ShowSurvyMenu();
+    void ShowHelp();
+    // Observation-window test and the "剩余..." warning; 0 when observation
+    // must stop.
+    int ShowCheckTime();
+    // Height difference of the station in metres.
+    double GetHeight();
+    // The ten readings as the record text, into dataText.
+    char* SaveToStr();
+    int GetDitigalData(int, int*);
+
+    // ---- checks ----
+    // Tests after the value at `position` of `order`; returns the position
+    // to ask next (the same position, 0 to restart, or position + 1).
+    int CheckStationData(int position, int* order);
+    int backerror(int position);
+    void SetFlag(int i);
+    void ClearFlag(int i);
+    int CheckFlag(int mask);
+    int CheckSight4(long v);
+    int CheckSight5(long v);
+    int CheckUDCValue(long upper, long basic, long lower);
+    int CheckBackUDC();
+    int CheckFrontUDC();
+    int CheckTwoValue(long a, long b);
+    int CheckBackTwoRead();
+    int CheckFrontTwoRead();
+    int CheckTwoReadHeight();
+    int Check2C(double d);
+    int Check2C();
+    int CheckBack2C();
+    int CheckFront2C();
+    int CheckSightLength(double d);
+    int CheckBackSightLength();
+    int CheckFrontSightLength();
+    int CheckLengthDiff();
+    int CheckSanSi(double basic, double distance);
+    // A sight distance must be positive: the 2C figures divide by it.
+    int CheckDistance(double d);
+
+    // 1 when the station's readings are keyed in by hand.
+    int IsManual() const;
+
+    const char* backLabel;
+    const char* frontLabel;
+    const char** labels;
+    LevelProject* project;
+    double precisionInv;
+    double division;
+    double readingScale;
+    short readTypeCode;
+    long backUpper;
+    long backLower;
+    long backBasic;
+    long backAux;
+    double backDistance;
+    long frontUpper;
+    long frontLower;
+    long frontBasic;
+    long frontAux;
+    double frontDistance;
+    double staffTemperature;
+    int stationError;
+    char dataText[kDataTextSize];
+    char extraAttrs[kExtraAttrsSize];
+    LevelSection* section;
+    LevelLimit* limit;
+    clsLevelInfo* info;
+    int retryCount;
+    void* valuePtr[10];
+    double twoCValue;
+    int firstOrder[kOrderSize];
+    int secondOrder[kOrderSize];
+    int orderLength;
+    int enteredMask;
+
+  private:
+    LevelStation(const LevelStation&);
+    LevelStation& operator=(const LevelStation&);
+    // Asks the digital level for the reading at `index`; 1 with the reading
+    // and its distance stored and their bits set.
+    int MeasureDigital(int index);
+    // Runs the reading's key loop; returns the box's or the keypad's code.
+    int AskManual(int index);
+    int AskDigital(int index);
+};
+
+// Waiting animation while the digital level measures.
+void DrawSpendTime(int ticks);
