@@ -23,7 +23,7 @@ Cut& C() {
 }  // namespace
 
 void ArmPowerCut(uint64_t at, long partial) {
-    C().at = at;
+    C().at = at == 0 ? 0 : C().count + at;
     C().partial = partial < 0 ? 0 : partial;
 }
 

@@ -87,7 +87,8 @@ void ClearLog();
 // ---- power cut ----
 // Operations that change the flash: a write, the close of a file opened for
 // writing, a remove, a rename, a folder made or removed. They are counted
-// from Start. Armed at `at` (from 1), the at-th of them stops the run dead,
+// from Start (MutationCount). Armed with `at` (from 1; 0 disarms), the at-th
+// of them after the arming stops the run dead,
 // as if the battery fell out: that operation does not happen, except that a
 // write first puts down `partial` bytes of its data (0: none; more than it
 // has: all). Then the handler runs (it must not return), else the process
