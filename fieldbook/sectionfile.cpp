@@ -216,6 +216,9 @@ int FreeName(char* buf, int size, const char* pattern) {
 
 void WarnWriteFailed() { MsgBox("测段文件写入失败，此条记录未保存，请检查存储空间后重做"); }
 
+// A position the observation-window model can take (DDD.MMSS, at most 180).
+int IsAngle(double v) { return v >= -180.0 && v <= 180.0; }
+
 char FirstByte(const char* text) { return text[0] ? text[0] : ' '; }
 
 // Staging name of the section's record file: ".\dataszd\NAME.new".
@@ -335,7 +338,9 @@ int LevelSection::LoadStatsVar() {
     char expected[24];
     snprintf(expected, sizeof expected, "%s%s.szd", kDataFolder, name);
     int sane = (state == SectionReady || state == SectionObserving) && stationCount >= 0 &&
-               eventCount >= 0 && ValidSectionName(name) && strcmp(expected, filePath) == 0;
+               eventCount >= 0 && ValidSectionName(name) && strcmp(expected, filePath) == 0 &&
+               IsAngle(startLongitude) && IsAngle(startLatitude) && IsAngle(endLongitude) &&
+               IsAngle(endLatitude);
     if (sane && !FileExists(filePath)) {
         // The head was cut before its file took its name.
         char stage[32];

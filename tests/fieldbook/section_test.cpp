@@ -561,6 +561,16 @@ TEST_F(Section, ResumeAfterARestart) {
          false, "状态文件格式不符"},
         {"state file cut short", [&] { Put("gb2dBN.tmp", state.substr(0, 100)); }, false,
          "状态文件格式不符"},
+        {"state file with a position out of range (found by fuzzing)",
+         [&] {
+             // startLongitude: after the 8-byte header, 66 bytes of numbers
+             // and the four staff and point texts (124 bytes).
+             std::string t = state;
+             double far = 1e155;
+             memcpy(&t[8 + 66 + 124], &far, 8);
+             Put("gb2dBN.tmp", t);
+         },
+         false, "载入未完成测段文件失败"},
         {"record file missing", [&] { remove((h.Root() + "/" + kRecord).c_str()); }, false,
          "载入未完成测段文件失败"},
     };
