@@ -19,6 +19,7 @@
 #include "levelsection.h"
 #include "levelstation.h"
 #include "recordscan.h"
+#include "secfileview.h"
 #include "utils.h"
 
 namespace {
@@ -708,6 +709,27 @@ TEST_F(Section, AbandonRemovesTheRecordFileOnlyAfterAVerifiedCopy) {
     std::string copy = Slurp("dataszd/T0303A010");
     EXPECT_TRUE(EndsWith(copy, "</测段>")) << copy;
     EXPECT_EQ(Do([&] { return checkFileName("T0303A01") ? 0 : 1; }).result, 1);
+}
+
+// ---- viewer ----
+
+TEST_F(Section, ViewerShowsDecodedStations) {
+    Create();
+    LevelSection& s = *section;
+    Observe(1);
+    ASSERT_EQ(Do([&] { return s.SaveMsg("C1", 0.5, kNoParam, "<数据>x</数据>", true); }).result, 1);
+    Set(s.station, 10037, 20, 20.5);
+    strcpy(s.station->extraAttrs, " 点名=\"P7\" 备注=\"无\"");
+    ASSERT_EQ(Do([&] { return s.AcceptStation(); }).result, 1);
+    sim::Run run = Do([] { return SecFileView(); },
+                      "1 Enter Enter Enter Enter Enter Enter Enter Enter Esc Esc");
+    EXPECT_TRUE(Shows(run, "第1站 09:00:00 温度21.50")) << Dump(run);
+    EXPECT_TRUE(Shows(run, "后 基10000 辅10003")) << Dump(run);
+    EXPECT_TRUE(Shows(run, "上10100 下9900 距2")) << Dump(run);
+    EXPECT_TRUE(Shows(run, "第2站 09:00:00 点名P7")) << Dump(run);
+    EXPECT_TRUE(Shows(run, "前 基9997 辅9999")) << Dump(run);
+    EXPECT_FALSE(Shows(run, "加密数据")) << Dump(run);
+    EXPECT_FALSE(Shows(run, "无法解码")) << Dump(run);
 }
 
 // ---- upper/lower-mark files ----
