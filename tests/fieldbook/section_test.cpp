@@ -16,6 +16,7 @@
 
 #include "codec.h"
 #include "harness.h"
+#include "leveltime.h"
 #include "levelsection.h"
 #include "levelstation.h"
 #include "recordscan.h"
@@ -337,6 +338,89 @@ TEST_F(Section, CreatingASectionWritesTheHeadAndTheStartEvent) {
     EXPECT_TRUE(Exists("gb2dBN.tmp"));
     EXPECT_FALSE(Exists("gb2dBN.new"));
     EXPECT_FALSE(Exists("dataszd/t0303a01.new"));
+}
+
+// The temperature form comes before stations 1, 6, 11, ...; two different
+// values are refused.
+TEST_F(Section, TemperatureFormAtEveryFifthStation) {
+    Create();
+    LevelSection& s = *section;
+    struct Case {
+        int stations;
+        bool form;
+    } cases[] = {{0, true}, {1, false}, {5, true}, {6, false}, {10, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stations);
+        s.stationCount = c.stations;
+        s.station->staffTemperature = 0;
+        // Leaving the station screen: -2 and its confirmation.
+        const char* keys = c.form ? "21.5 Enter 21.5 Enter -2 Enter Enter" : "-2 Enter Enter";
+        sim::Run run = Do([&] { return s.ReadStation(); }, keys);
+        EXPECT_EQ(Shows(run, "输入标尺温度"), c.form) << Dump(run);
+        EXPECT_EQ(s.station->staffTemperature, c.form ? 21.5 : 0.0);
+        EXPECT_EQ(s.stationCount, c.stations);
+    }
+    s.stationCount = 5;
+    sim::Run run = Do([&] { return s.ReadStation(); },
+                      "21.5 Enter 21.4 Enter Enter 20.5 Enter 20.5 Enter -2 Enter Enter");
+    EXPECT_TRUE(Shows(run, "两次输入温度值不等,请重新输入")) << Dump(run);
+    EXPECT_EQ(s.station->staffTemperature, 20.5);
+}
+
+// Observation windows: strict at both ends, passed at any hour in night mode,
+// made again on a new day.
+TEST_F(Section, ObservationWindows) {
+    LevelSection& s = *section;
+    project.limit.isCheckTime = 1;
+    s.startLatitude = 39.54;
+    s.startLongitude = 116.23;
+    Do([&] { return s.SyncSection(); });
+    ASSERT_NE(s.timeWindows, nullptr);
+    int am = s.timeWindows->amStart;
+    struct Case {
+        int minute;
+        int night;
+        int inside;
+    } cases[] = {
+        {am, 0, 0}, {am + 1, 0, 1}, {s.timeWindows->amEnd, 0, 0}, {180, 0, 0}, {180, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minute);
+        time_t day;
+        ASSERT_TRUE(simos::ParseClock("2026-12-11 00:00:00", &day));
+        simos::SetClock(day + c.minute * 60);
+        s.nightMode = c.night;
+        sim::Run run = Do([&] { return s.CheckTime(); }, "Enter Enter");
+        EXPECT_EQ(run.result, c.inside);
+        EXPECT_EQ(Shows(run, "不在观测时间"), !c.inside) << Dump(run);
+    }
+    time_t next;
+    ASSERT_TRUE(simos::ParseClock("2026-12-12 10:00:00", &next));
+    simos::SetClock(next);
+    s.nightMode = 0;
+    Do([&] { return s.CheckTime(); }, "Enter Enter");
+    EXPECT_EQ(s.timeWindows->day, 12);
+}
+
+// A restart of the program during a section resumes it and opens the
+// section menu with the same station count.
+TEST_F(Section, RestartOpensTheResumedSection) {
+    Create();
+    Observe(3);
+    // As the program's start does it (the main menu cannot be left while a
+    // section is open).
+    LevelProject p2;
+    LevelSection again(&p2);
+    sim::Run run = Do(
+        [&] {
+            if (again.LoadStatsVar() && again.state != SectionNone) again.ShowSectionMenu();
+            return again.stationCount;
+        },
+        "Enter Esc");
+    EXPECT_EQ(run.result, 3);
+    EXPECT_TRUE(Shows(run, "发现未完成测段，系统自动读入成功")) << Dump(run);
+    EXPECT_TRUE(Shows(run, "测段观测菜单")) << Dump(run);
+    EXPECT_TRUE(Shows(run, "测段结束")) << Dump(run);  // three stations: it has items for them
+    EXPECT_TRUE(Shows(run, "退一站")) << Dump(run);
 }
 
 // ---- record file ----
