@@ -42,6 +42,16 @@ struct BoxPair {
     ~BoxPair() { *a = *b = 0; }
 };
 
+// The latitude and longitude boxes of a point form, remembered for the
+// point pickers.
+void AddPosition(htForm& form, htTextBox** lat, htTextBox** lon, double& latitude,
+                 double& longitude) {
+    *lat = form.AddFull(8, "", "纬度", checkAngle, 0, TextBoxNumber);
+    (*lat)->BindVar(latitude);
+    *lon = form.AddFull(8, "", "经度", checkAngle, 0, TextBoxNumber);
+    (*lon)->BindVar(longitude);
+}
+
 // The special operations come with their own module; until then they say so.
 void SpecialNotAvailable(const char* caption) { NotAvailable(caption); }
 
@@ -189,12 +199,8 @@ int LevelSection::InitSection() {
         BoxPair boxes(&boxstartj, &boxstartw);
         form.AddFull(8, "", "文件名", checkFileName, 0, TextBoxText)->BindVar(name);
         form.AddFull(40, start, "起测点", CheckPointName, 0, TextBoxText)->BindVar(start);
-        if (limit && limit->isCheckTime) {
-            boxstartw = form.AddFull(8, "", "纬度", checkAngle, 0, TextBoxNumber);
-            boxstartw->BindVar(startLatitude);
-            boxstartj = form.AddFull(8, "", "经度", checkAngle, 0, TextBoxNumber);
-            boxstartj->BindVar(startLongitude);
-        }
+        if (limit && limit->isCheckTime)
+            AddPosition(form, &boxstartw, &boxstartj, startLatitude, startLongitude);
         if (form.Run("测段信息输入") != 13) return 0;
     }
     CopyText(startPoint, start, sizeof startPoint);
@@ -424,12 +430,8 @@ int LevelSection::SectionEnd() {
         htForm form;
         BoxPair boxes(&boxendj, &boxendw);
         form.AddFull(40, "", "结束点", CheckPointName, 0, TextBoxText)->BindVar(end);
-        if (limit && limit->isCheckTime) {
-            boxendw = form.AddFull(8, "", "纬度", checkAngle, 0, TextBoxNumber);
-            boxendw->BindVar(endLatitude);
-            boxendj = form.AddFull(8, "", "经度", checkAngle, 0, TextBoxNumber);
-            boxendj->BindVar(endLongitude);
-        }
+        if (limit && limit->isCheckTime)
+            AddPosition(form, &boxendw, &boxendj, endLatitude, endLongitude);
         if (form.Run("输入结束点信息") != 13) return 0;
     }
     CopyText(endPoint, end, sizeof endPoint);

@@ -199,7 +199,7 @@ int CopyRange(int* src, unsigned long from, unsigned long to, const char* dst) {
 
 // Puts the new file in place of path: a rename, or where the rename does not
 // replace, a removal first (a reader that finds only the new file takes it).
-int ReplaceFile(const char* newPath, const char* path) {
+int PutInPlace(const char* newPath, const char* path) {
     if (_Rename(newPath, path) == 0) return 1;
     if (!FileExists(path) || _Remove((char*)path) != 0) return 0;
     return _Rename(newPath, path) == 0;
@@ -253,7 +253,7 @@ int LevelSection::WriteState(const char* path) {
     if (!f) return 0;
     int ok = _Fwrite(image, total, f) == total;
     if (qz_fclose(f) != 0) ok = 0;
-    if (!ok || !ReplaceFile(SystemNewFile, SystemTempFile)) return 0;
+    if (!ok || !PutInPlace(SystemNewFile, SystemTempFile)) return 0;
     recordLength = len;
     return 1;
 }
@@ -323,7 +323,7 @@ int LevelSection::LoadStatsVar() {
         ResetToNone();
         return 0;
     }
-    if (path == SystemNewFile && !ReplaceFile(SystemNewFile, SystemTempFile)) return 0;
+    if (path == SystemNewFile && !PutInPlace(SystemNewFile, SystemTempFile)) return 0;
     StateImage io(image + kStateHeader, size + kStateTrailer, true);
     Exchange(io, *this);
     uint32 length = 0;
@@ -348,7 +348,7 @@ int LevelSection::LoadStatsVar() {
         short crc;
         unsigned long len;
         sane = PrefixCrc(stage, recordLength, &crc, &len) && len == recordLength && crc == stored &&
-               ReplaceFile(stage, filePath);
+               PutInPlace(stage, filePath);
     }
     short crc = 0;
     unsigned long fileLen = 0;
@@ -417,7 +417,7 @@ int LevelSection::CutRecordTail(char* tail, int size) {
     }
     ok = ok && CopyRange(f, 0, recordLength, stage);
     qz_fclose(f);
-    return ok && ReplaceFile(stage, filePath);
+    return ok && PutInPlace(stage, filePath);
 }
 
 int* LevelSection::OpenRecord() {
@@ -467,7 +467,7 @@ int LevelSection::SaveHead() {
     if (f && qz_fclose(f) != 0) ok = 0;
     // The state file first, then the name: a cut before the rename is
     // finished by the resume, a cut before the state file leaves no section.
-    if (ok && WriteState(stage) && ReplaceFile(stage, filePath)) return 1;
+    if (ok && WriteState(stage) && PutInPlace(stage, filePath)) return 1;
     _Remove((char*)SystemTempFile);
     _Remove(stage);
     checkValue = saved;
@@ -641,7 +641,7 @@ int LevelSection::MakeBakFile() {
     unsigned long la = 0, lb = 0;
     ok = ok && PrefixCrc(filePath, ~0ul, &a, &la) && PrefixCrc(stage, ~0ul, &b, &lb) && a == b &&
          la == lb && la == total;
-    if (ok && ReplaceFile(stage, backupPath)) return 1;
+    if (ok && PutInPlace(stage, backupPath)) return 1;
     _Remove(stage);
     return 0;
 }

@@ -16,6 +16,7 @@
 
 #include "codec.h"
 #include "harness.h"
+#include "screen_text.h"
 #include "leveltime.h"
 #include "levelsection.h"
 #include "levelstation.h"
@@ -66,28 +67,8 @@ bool EndsWith(const std::string& s, const std::string& p) {
     return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
 }
 
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" |+-");
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(" |+-");
-    return s.substr(a, b - a + 1);
-}
-
-std::vector<std::string> Items(const sim::Screen& s) {
-    std::vector<std::string> items;
-    for (int row = 1; row <= s.text.rows; ++row) {
-        std::string line = Trim(s.Line(row));
-        if (line.size() > 2 && line[0] >= '1' && line[0] <= '9' && line[1] == '.')
-            items.push_back(Trim(line.substr(2)));
-        else if (line.size() > 3 && line[0] == '1' && line[1] == '0' && line[2] == '.')
-            items.push_back(Trim(line.substr(3)));
-    }
-    return items;
-}
-
 // Non-zero when some screen shows `text`, also when a message box wrapped
 // it over several rows.
-std::string Trim(const std::string& s);
 bool Shows(const sim::Run& run, const std::string& text) {
     for (const sim::Screen& s : run.screens) {
         std::string all;
