@@ -8,7 +8,8 @@
 // must end with a record file whose stations decode to the same readings,
 // and whose summary has the same height and distance sums, as the uncut run.
 //
-// QZ_POWERCUT_STRIDE=k tries every k-th cut point only (default 1: all).
+// QZ_POWERCUT_STRIDE=k tries every k-th cut point only (default: all, every
+// third under AddressSanitizer).
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -40,6 +41,13 @@ const char kProject[] =
     "读数精度=\"0.1mm\" 读数类型=\"输入读数\" />\n</项目>\n";
 const char kRecord[] = "dataszd/PWRCUT01.szd";
 const int kStations = 20;
+// Cut points tried by default: every one, every third under the sanitizers
+// (each run forks a process that they slow down).
+#if defined(__SANITIZE_ADDRESS__)
+const long kStride = 3;
+#else
+const long kStride = 1;
+#endif
 
 enum Kind { Head, Begin, Station, Event, ContentEvent, End };
 struct Step {
@@ -221,7 +229,7 @@ TEST_F(PowerCut, EveryCutPointResumesToTheSameSection) {
     ASSERT_EQ(expected.errors, "1");
     for (const std::string& st : expected.stations) ASSERT_NE(st, "<unreadable>");
 
-    long stride = getenv("QZ_POWERCUT_STRIDE") ? atol(getenv("QZ_POWERCUT_STRIDE")) : 1;
+    long stride = getenv("QZ_POWERCUT_STRIDE") ? atol(getenv("QZ_POWERCUT_STRIDE")) : kStride;
     if (stride < 1) stride = 1;
     int survived = 0, tried = 0, resumed = 0, restarted = 0;
     for (uint64_t at = 1; at <= cutPoints; at += stride) {
