@@ -1,5 +1,7 @@
 #include "levellimit.h"
 
+#include <stdarg.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -16,16 +18,108 @@ enum { kRecordSize = 1600, kCompactSize = 512, kReadMax = 1024 };
 
 char recordBuf[kRecordSize];
 
-const char kRecordFormat[] =
-    "<限差 名称=\"%s\" 最小视线高度=\"%lgmm\" 最大视线高度=\"%lgmm\" 最小视线长度=\"%lgm\" "
-    "最大视线长度=\"%lgm\" 前后视距差=\"%lgm\" 视距差累计=\"%lgm\" 三丝差=\"%lgmm\" "
-    "标尺两次读数的差=\"%lgmm\" 标尺读数高差的差=\"%lgmm\" 间歇检测限差=\"%lgmm\" "
-    "最大2C值=\"%lg\" 转点差=\"%lgmm\" 短跨河视线长度=\"%lgm\" 短跨河限差=\"%lgmm\" "
-    "数字水准读数次数=\"%lg\" 读数顺序模式=\"%s\" 观测条件记录=\"%s\" 检查时间=\"%s\" "
-    "返测读数顺序反序=\"%s\" 视距读取=\"%s\" 加密数据=\"%s\" />\n";
+// One attribute of the limit record. The writer, the reader, the compact
+// text of the protection value and the view all walk this one table, so
+// that a name, a unit or a default cannot differ between them.
+enum FieldKind { kText, kNumber, kWhole };
+struct LimitField {
+    const char* attr;      // name written
+    const char* readName;  // the reader takes the first attribute beginning with it
+    const char* alsoRead;  // else the first beginning with this (may be null)
+    const char* unit;      // written after a number
+    const char* def;       // value text when the record has neither
+    unsigned char kind;
+    unsigned short offset;  // of the member in LevelLimit
+    unsigned short size;    // of a text member
+};
 
-double Number(const htXml& x, const char* name, const char* def) {
-    return atof(x.GetValue(name, def));
+#define LIMIT_TEXT(member, attr, readName, alsoRead, def)                       \
+    {                                                                           \
+        attr, readName, alsoRead, "", def, kText, offsetof(LevelLimit, member), \
+            sizeof(LevelLimit::member)                                          \
+    }
+#define LIMIT_NUMBER(member, attr, readName, unit, def, kind) \
+    { attr, readName, 0, unit, def, kind, offsetof(LevelLimit, member), 0 }
+
+// In the order written. The defaults complete a record that lacks an
+// attribute. For the sight length and the sight and reading differences they
+// are the first-order limits (30 m, 0.5 m, 1.5 m, 0.3 mm, 0.4 mm, 0.7 mm),
+// stricter than SetLevel's second-order values, so that such a record never
+// checks these more loosely than the strictest grade; a missing lowest
+// sight height (0) or time check ("否") leaves that check off. They are not
+// SetLevel's values on purpose: SetLevel fills a grade, these complete a
+// record, and stored records and templates have always been read with them.
+//
+// The reading order is written as 读数顺序模式 and read from 往测奇数 (the
+// office templates' 往测奇数站读数顺序); a record that has only the name the
+// field book writes reads its own order back.
+const LimitField kFields[] = {
+    LIMIT_TEXT(name, "名称", "名称", 0, ""),
+    LIMIT_NUMBER(minSightHeight, "最小视线高度", "最小视线高度", "mm", "0", kNumber),
+    LIMIT_NUMBER(maxSightHeight, "最大视线高度", "最大视线高度", "mm", "3000", kNumber),
+    LIMIT_NUMBER(minSightLength, "最小视线长度", "最小视线长度", "m", "0", kNumber),
+    LIMIT_NUMBER(maxSightLength, "最大视线长度", "最大视线长度", "m", "30", kNumber),
+    LIMIT_NUMBER(sightDiff, "前后视距差", "前后视距", "m", "0.5", kNumber),
+    LIMIT_NUMBER(sightDiffSum, "视距差累计", "视距差累", "m", "1.5", kNumber),
+    LIMIT_NUMBER(threeWireDiff, "三丝差", "三丝", "mm", "3", kNumber),
+    LIMIT_NUMBER(readingDiff, "标尺两次读数的差", "标尺两次", "mm", "0.3", kNumber),
+    LIMIT_NUMBER(heightDiffDiff, "标尺读数高差的差", "标尺读数", "mm", "0.4", kNumber),
+    LIMIT_NUMBER(interimLimit, "间歇检测限差", "间歇检测", "mm", "0.7", kNumber),
+    LIMIT_NUMBER(max2C, "最大2C值", "最大2C值", "", "40", kNumber),
+    LIMIT_NUMBER(turnPointDiff, "转点差", "转点", "mm", "0.3", kNumber),
+    LIMIT_NUMBER(riverSightLength, "短跨河视线长度", "短跨河视", "m", "100", kNumber),
+    LIMIT_NUMBER(riverLimit, "短跨河限差", "短跨河限", "mm", "1.5", kNumber),
+    LIMIT_NUMBER(digitalReadCount, "数字水准读数次数", "数字水准", "", "1", kWhole),
+    LIMIT_TEXT(readOrder, "读数顺序模式", "往测奇数", "读数顺序模式", "aBFFB"),
+    LIMIT_TEXT(conditionRecord, "观测条件记录", "观测条件", 0, ""),
+    LIMIT_TEXT(checkTime, "检查时间", "检查", 0, "否"),
+    LIMIT_TEXT(backReverse, "返测读数顺序反序", "返测", 0, "否"),
+    LIMIT_TEXT(distanceMode, "视距读取", "视距读取", 0, "读"),
+};
+const int kFieldCount = (int)(sizeof kFields / sizeof kFields[0]);
+// The compact text of the protection value leaves out the name.
+const int kFirstCompactField = 1;
+
+#undef LIMIT_TEXT
+#undef LIMIT_NUMBER
+
+double* NumberOf(LevelLimit& l, const LimitField& f) { return (double*)((char*)&l + f.offset); }
+double NumberOf(const LevelLimit& l, const LimitField& f) {
+    return *(const double*)((const char*)&l + f.offset);
+}
+char* TextOf(LevelLimit& l, const LimitField& f) { return (char*)&l + f.offset; }
+const char* TextOf(const LevelLimit& l, const LimitField& f) { return (const char*)&l + f.offset; }
+
+// Sets the member of `f` from its value text.
+void Store(LevelLimit& l, const LimitField& f, const char* value) {
+    if (f.kind == kText)
+        CopyText(TextOf(l, f), value, f.size);
+    else if (f.kind == kWhole)
+        *NumberOf(l, f) = (double)atol(value);
+    else
+        *NumberOf(l, f) = atof(value);
+}
+
+// Appends formatted text at buf + *at (size bytes in all). False, with *at
+// unchanged, when it does not fit.
+bool Append(char* buf, int size, int* at, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+bool Append(char* buf, int size, int* at, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(buf + *at, (size_t)(size - *at), format, args);
+    va_end(args);
+    if (n < 0 || n >= size - *at) return false;
+    *at += n;
+    return true;
+}
+
+// Appends the value of `f` as the record writes it: a number in "%lg" with
+// `unit` after it, a text as it is, then `after`.
+bool AppendValue(const LevelLimit& l, const LimitField& f, const char* unit, const char* after,
+                 char* buf, int size, int* at) {
+    if (f.kind == kText) return Append(buf, size, at, "%s%s", TextOf(l, f), after);
+    return Append(buf, size, at, "%lg%s%s", NumberOf(l, f), unit, after);
 }
 
 }  // namespace
@@ -107,54 +201,50 @@ void LevelLimit::InitFlag() {
              sizeof conditionFlags);
 }
 
+void LevelLimit::SetRecordDefaults() {
+    for (int i = 0; i < kFieldCount; ++i) Store(*this, kFields[i], kFields[i].def);
+    InitFlag();
+}
+
 int LevelLimit::LoadFromFile(int* file) {
     static htXml x;
-    if (readline(SystemBuf, file, '>', kReadMax) <= 0) return 0;
-    x.ParseLine(SystemBuf);
-    if (strcmp(x.TagName(), "限差") != 0) return 0;
-    x.GetStringValue(name, "名称", "");
-    minSightHeight = Number(x, "最小视线高度", "0");
-    maxSightHeight = Number(x, "最大视线高度", "3000");
-    minSightLength = Number(x, "最小视线长度", "0");
-    maxSightLength = Number(x, "最大视线长度", "30");
-    sightDiff = Number(x, "前后视距", "0.5");
-    sightDiffSum = Number(x, "视距差累", "1.5");
-    threeWireDiff = Number(x, "三丝", "3");
-    readingDiff = Number(x, "标尺两次", "0.3");
-    heightDiffDiff = Number(x, "标尺读数", "0.4");
-    interimLimit = Number(x, "间歇检测", "0.7");
-    max2C = Number(x, "最大2C值", "40");
-    turnPointDiff = Number(x, "转点", "0.3");
-    riverSightLength = Number(x, "短跨河视", "100");
-    riverLimit = Number(x, "短跨河限", "1.5");
-    digitalReadCount = (double)atol(x.GetValue("数字水准", "1"));
-    x.GetStringValue(readOrder, "往测奇数", "aBFFB");
-    x.GetStringValue(conditionRecord, "观测条件", "");
-    x.GetStringValue(checkTime, "检查", "否");
-    x.GetStringValue(backReverse, "返测", "否");
-    x.GetStringValue(distanceMode, "视距读取", "读");
+    uint32 start = _Lseek(file, 0, 1);
+    if (readline(SystemBuf, file, '>', kReadMax) <= 0 ||
+        (x.ParseLine(SystemBuf), strcmp(x.TagName(), "限差") != 0)) {
+        // Not a limit record: left for whoever reads next.
+        _Lseek(file, start, 0);
+        return 0;
+    }
+    for (int i = 0; i < kFieldCount; ++i) {
+        const LimitField& f = kFields[i];
+        const char* value = x.GetValue(f.readName, 0);
+        if (!value && f.alsoRead) value = x.GetValue(f.alsoRead, 0);
+        Store(*this, f, value ? value : f.def);
+    }
     InitFlag();
     return 1;
 }
 
 int LevelLimit::FormatRecord(char* buf, int size, const char* protection) const {
-    int n = snprintf(buf, (size_t)size, kRecordFormat, name, minSightHeight, maxSightHeight,
-                     minSightLength, maxSightLength, sightDiff, sightDiffSum, threeWireDiff,
-                     readingDiff, heightDiffDiff, interimLimit, max2C, turnPointDiff,
-                     riverSightLength, riverLimit, digitalReadCount, readOrder, conditionRecord,
-                     checkTime, backReverse, distanceMode, protection ? protection : "");
-    return (n < 0 || n >= size) ? -1 : n;
+    if (!buf || size <= 0) return -1;
+    int at = 0;
+    bool ok = Append(buf, size, &at, "<限差");
+    for (int i = 0; ok && i < kFieldCount; ++i)
+        ok = Append(buf, size, &at, " %s=\"", kFields[i].attr) &&
+             AppendValue(*this, kFields[i], kFields[i].unit, "\"", buf, size, &at);
+    ok = ok && Append(buf, size, &at, " 加密数据=\"%s\" />\n", protection ? protection : "");
+    return ok ? at : -1;
 }
 
 int LevelLimit::SaveToFile(int* file, short* key) {
     if (!file) return 0;
+    // The values after the name, each followed by a blank, numbers without
+    // their units.
     char compact[kCompactSize];
-    snprintf(compact, sizeof compact,
-             "%lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg %s %s %s %s %s ",
-             minSightHeight, maxSightHeight, minSightLength, maxSightLength, sightDiff,
-             sightDiffSum, threeWireDiff, readingDiff, heightDiffDiff, interimLimit, max2C,
-             turnPointDiff, riverSightLength, riverLimit, digitalReadCount, readOrder,
-             conditionRecord, checkTime, backReverse, distanceMode);
+    int at = 0;
+    compact[0] = 0;
+    for (int i = kFirstCompactField; i < kFieldCount; ++i)
+        if (!AppendValue(*this, kFields[i], "", " ", compact, sizeof compact, &at)) return 0;
     if (FormatRecord(recordBuf, kRecordSize, base64_encode(compact, key)) < 0) return 0;
     return qz_fprintf(file, "%s", recordBuf);
 }

@@ -28,10 +28,16 @@ class LevelLimit {
     void InitFlag();
     // Reads one limit record (up to its ">") and takes each member from the
     // attribute whose name begins with its read name; a missing attribute
-    // takes its default, a number that does not start the value reads 0.
-    // Returns 0, leaving the object unchanged, when nothing could be read or
-    // what was read is not a "<限差" record (the record is then consumed).
+    // takes its default (SetRecordDefaults), a number that does not start
+    // the value reads 0. Returns 0, leaving the object unchanged and the
+    // file where it was, when nothing could be read or what was read is not
+    // a "<限差" record.
     int LoadFromFile(int* file);
+    // Every member as a record without attributes reads it, then InitFlag:
+    // the limits a project block of grade 7 takes when it has no limit
+    // record. These defaults differ from SetLevel's second-order values on
+    // purpose (levellimit.cpp says why).
+    void SetRecordDefaults();
     // Writes the record; `key` (may be null) is the chain of its protection
     // value. Returns 1 when written, 0 when the file is null or the write
     // failed.

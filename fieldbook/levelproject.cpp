@@ -25,6 +25,61 @@ int FormRun(htForm& form, const char* title) {
 // Skips the first line of a file (its XML declaration).
 int SkipLine(int* file) { return readline(SystemBuf, file, '\n', kSystemBufSize); }
 
+const char* SkipBlanks(const char* line) {
+    while (*line == ' ' || *line == '\t') ++line;
+    return line;
+}
+
+// Non-zero when the line begins with `key` after blanks.
+int LineBegins(const char* line, const char* key) {
+    return strncmp(SkipBlanks(line), key, strlen(key)) == 0;
+}
+
+// Reads the rest of a block up to and with its "</项目>" line. A record of
+// the block that its grade does not read (a limit record under another
+// grade) and blank lines are passed over; any other line (the next block, the
+// elements of a section file after a block without its closing line) is left
+// for the next read, so that a block that holds more or less than its grade
+// expects does not put the reader out of step.
+void SkipToBlockEnd(int* file) {
+    // The rest of the last record's line.
+    readline(SystemBuf, file, '\n', kSystemBufSize);
+    for (;;) {
+        uint32 start = _Lseek(file, 0, 1);
+        if (readline(SystemBuf, file, '\n', kSystemBufSize) < 0) return;
+        if (LineBegins(SystemBuf, "</项目")) return;
+        int passed = LineBegins(SystemBuf, "<限差") || LineBegins(SystemBuf, "<标尺") ||
+                     LineBegins(SystemBuf, "<仪器") || !*SkipBlanks(SystemBuf);
+        if (!passed) {
+            _Lseek(file, start, 0);
+            return;
+        }
+    }
+}
+
+// Reads the next template of "Project.xml" into `project`: the next block,
+// found by its "<项目" line, that reads whole. Returns 1, or 0 at the end.
+int ReadNextTemplate(int* file, LevelProject& project) {
+    for (;;) {
+        uint32 start = _Lseek(file, 0, 1);
+        if (readline(SystemBuf, file, '\n', kSystemBufSize) < 0) return 0;
+        if (!LineBegins(SystemBuf, "<项目")) continue;
+        _Lseek(file, start, 0);
+        int read = project.LoadFromFile(file);
+        // The search goes on right after this block's first line, whatever a
+        // damaged block made the reader take: every "<项目" line gets a read
+        // of its own.
+        _Lseek(file, start, 0);
+        SkipLine(file);
+        if (read) return 1;
+    }
+}
+
+int WriteLastProject(int* file, void* project) {
+    return qz_fprintf(file, "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n") &&
+           ((LevelProject*)project)->SaveToFile(file, 0);
+}
+
 }  // namespace
 
 LevelProject::LevelProject() {
@@ -47,11 +102,11 @@ int LevelProject::LoadFromFile(int* file) {
     if (!instrument.LoadFromFile(file)) return 0;
     level = (uint8)GetLevel(levelName);
     lineType = GetLineType(lineMode);
-    if (level == LevelProjectLimits) limit.LoadFromFile(file);
+    // A block of the project grade without its limit record: the record's
+    // defaults, never the zero limits of an empty object.
+    if (level == LevelProjectLimits && !limit.LoadFromFile(file)) limit.SetRecordDefaults();
     limit.SetLevel((enumLevel)level, staff.division, instrument.readTypeCode);
-    // The rest of the last record's line, then "</项目>".
-    readline(SystemBuf, file, '\n', 100);
-    readline(SystemBuf, file, '\n', 100);
+    SkipToBlockEnd(file);
     return 1;
 }
 
@@ -73,12 +128,7 @@ int LevelProject::SaveToFile(int* file, short* key) {
 }
 
 int LevelProject::SaveLastProject() {
-    int* file = OpenFile(kLastProjectFile, "w+", 0);
-    if (!file) return 0;
-    int ok =
-        qz_fprintf(file, "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n") && SaveToFile(file, 0);
-    qz_fclose(file);
-    return ok;
+    return ReplaceFile(kLastProjectFile, WriteLastProject, this);
 }
 
 int LevelProject::LoadLastProject() {
@@ -96,11 +146,10 @@ int LevelProject::LoadProject(const char* wanted) {
     int* file = OpenFile(kProjectFile, "r+", 0);
     if (!file) return 0;
     SkipLine(file);
-    // Searched to the end of the file: a line that starts no block (a blank
-    // line between templates) is passed over. Only a block read whole can be
-    // the one searched. Every attempt consumes at least one byte.
-    while (!feof(file)) {
-        if (LoadFromFile(file) && strcmp(copy, name) == 0) {
+    // Searched to the end of the file; only a block read whole can be the one
+    // searched.
+    while (ReadNextTemplate(file, *this)) {
+        if (strcmp(copy, name) == 0) {
             qz_fclose(file);
             return 1;
         }
@@ -116,7 +165,7 @@ const char* GetProject() {
     menu.SetTitle("选择项目模板");
     LevelProject scratch;
     SkipLine(file);
-    while (scratch.LoadFromFile(file)) menu.AddItem(scratch.name);
+    while (ReadNextTemplate(file, scratch)) menu.AddItem(scratch.name);
     qz_fclose(file);
     if (menu.count == 0) return 0;
     // The menu owns its item texts and a hot key or an arrow step of the name
@@ -129,7 +178,7 @@ const char* GetProject() {
 
 int LevelProject::GetPrjName() {
     htForm form;
-    form.AddFull(40, name, "项目名称", 0, GetProject, TextBoxText)->BindVar(name);
+    form.AddFull(40, name, "项目名称", CheckRecordText, GetProject, TextBoxText)->BindVar(name);
     form.Add("按空格键可以选择预制的项目模板，项目模板可以在内业定制完整后上传");
     return FormRun(form, "输入项目名称 ");
 }
@@ -138,14 +187,14 @@ int LevelProject::GetPrjInfo() {
     CopyText(levelName, "国标二等", sizeof levelName);
     CopyText(lineMode, "往返测", sizeof lineMode);
     htForm form;
-    form.AddFull(40, unit, "测量单位", 0, 0, TextBoxText)->BindVar(unit);
+    form.AddFull(40, unit, "测量单位", CheckRecordText, 0, TextBoxText)->BindVar(unit);
     return FormRun(form, "输入项目信息");
 }
 
 int LevelProject::ConfigGroup() {
     htForm form;
-    form.AddFull(8, observer, "观测员", 0, 0, TextBoxText)->BindVar(observer);
-    form.AddFull(8, recorder, "记录员", 0, 0, TextBoxText)->BindVar(recorder);
+    form.AddFull(8, observer, "观测员", CheckRecordText, 0, TextBoxText)->BindVar(observer);
+    form.AddFull(8, recorder, "记录员", CheckRecordText, 0, TextBoxText)->BindVar(recorder);
     return FormRun(form, "输入项目信息");
 }
 

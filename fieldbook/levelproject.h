@@ -21,20 +21,27 @@ class LevelProject {
     // Reads one project block. Missing attributes read as "". Returns 0 when
     // nothing could be read or the staff or instrument record is missing
     // (the texts of the first line are taken by then), else 1; level,
-    // lineType and the limits then agree with the texts read.
+    // lineType and the limits then agree with the texts read. A block of the
+    // project grade (7) without its limit record takes the record's defaults
+    // (LevelLimit::SetRecordDefaults). The block is read up to and with its
+    // "</项目>" line, passing over records its grade does not read; the first
+    // line of a next block is left for the next read.
     int LoadFromFile(int* file);
     // Writes one project block; `key` (may be null) chains every protection
     // value. Returns 1 when written, 0 when a write failed.
     int SaveToFile(int* file, short* key);
-    // Rewrites "lastprj.xml". Returns 1 when written, 0 when it could not be.
+    // Rewrites "lastprj.xml" through ReplaceFile: when anything fails the old
+    // file stays whole. Returns 1 when written, 0 when it could not be.
     int SaveLastProject();
     // Fills the project from "lastprj.xml". Returns 1 when a whole block was
     // read; 0 when the file is missing, begins with an empty line or its
     // block is cut short (the values read so far stay).
     int LoadLastProject();
     // Searches "Project.xml" for the template named `name` (may be this
-    // project's own name). Returns 1 with it loaded; 0 when there is none
-    // (the project then holds the last template read, if any).
+    // project's own name). Blocks that cannot be read are passed over: the
+    // search goes on at the next "<项目" line. Returns 1 with it loaded; 0
+    // when there is none (the project then holds the last template read, if
+    // any).
     int LoadProject(const char* name);
 
     // Form for the project name, with the template menu on the space key.
@@ -71,7 +78,7 @@ class LevelProject {
 // what SaveLastProject returned.
 int SaveOrWarn(LevelProject& project);
 
-// Menu "选择项目模板" of the template names in "Project.xml". Returns the
-// chosen name (valid until the next call), "" after Esc, null when
-// there is no template.
+// Menu "选择项目模板" of the template names in "Project.xml" (the blocks
+// that read). Returns the chosen name (valid until the next call), "" after
+// Esc, null when there is no template.
 const char* GetProject();

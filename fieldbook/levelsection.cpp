@@ -16,7 +16,6 @@
 #include "utils.h"
 
 const char LevelSection::SystemTempFile[] = "gb2dBN.tmp";
-const char LevelSection::SystemNewFile[] = "gb2dBN.new";
 const double kNoParam = 9876543210.0;
 
 htTextBox* boxstartj = 0;
@@ -78,12 +77,6 @@ const char* checkFileName(const char* name) {
     char path[32];
     snprintf(path, sizeof path, "%s%s.szd", kDataFolder, name);
     if (FileExists(path)) return "文件名已被使用";
-    return 0;
-}
-
-const char* CheckPointName(const char* name) {
-    if (!name || !name[0]) return "必须填写信息";
-    if (strpbrk(name, "\"<>")) return "点名不能含有\"<>";
     return 0;
 }
 
@@ -198,7 +191,7 @@ int LevelSection::InitSection() {
         htForm form;
         BoxPair boxes(&boxstartj, &boxstartw);
         form.AddFull(8, "", "文件名", checkFileName, 0, TextBoxText)->BindVar(name);
-        form.AddFull(40, start, "起测点", CheckPointName, 0, TextBoxText)->BindVar(start);
+        form.AddFull(40, start, "起测点", CheckRecordText, 0, TextBoxText)->BindVar(start);
         if (limit && limit->isCheckTime)
             AddPosition(form, &boxstartw, &boxstartj, startLatitude, startLongitude);
         if (form.Run("测段信息输入") != 13) return 0;
@@ -429,7 +422,7 @@ int LevelSection::SectionEnd() {
     {
         htForm form;
         BoxPair boxes(&boxendj, &boxendw);
-        form.AddFull(40, "", "结束点", CheckPointName, 0, TextBoxText)->BindVar(end);
+        form.AddFull(40, "", "结束点", CheckRecordText, 0, TextBoxText)->BindVar(end);
         if (limit && limit->isCheckTime)
             AddPosition(form, &boxendw, &boxendj, endLatitude, endLongitude);
         if (form.Run("输入结束点信息") != 13) return 0;
@@ -453,7 +446,6 @@ int LevelSection::FinishSection() {
     // The backup is in place before the state file goes: a cut before that
     // resumes the section at its end.
     if (!MakeBakFile()) MsgBox("测段备份文件写入失败，请检查存储空间");
-    _Remove((char*)SystemNewFile);
     _Remove((char*)SystemTempFile);
     state = SectionNone;
     return 1;
@@ -473,13 +465,11 @@ int LevelSection::DiscardSection() {
     MakeBdFileName();
     if (!MakeBakFile()) {
         // Without a good copy the record file stays where it is.
-        _Remove((char*)SystemNewFile);
         _Remove((char*)SystemTempFile);
         state = SectionNone;
         MsgBox("作废测段备份失败，测段文件已保留");
         return 0;
     }
-    _Remove((char*)SystemNewFile);
     _Remove((char*)SystemTempFile);
     state = SectionNone;
     _Remove(filePath);

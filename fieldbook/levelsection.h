@@ -19,7 +19,7 @@
 // each line's own sum. The summary is written in its two-line form.
 //
 // Surviving a power cut. The state file ("gb2dBN.tmp") is replaced
-// atomically (a new file "gb2dBN.new" is written and renamed over it) and
+// atomically (ReplaceFile: a new file renamed over it) and
 // holds, after a magic and a version and size of its own, the state record,
 // the length of the record file that it describes and the check value of
 // those bytes. Every element is appended to a record file that holds exactly
@@ -126,10 +126,8 @@ class LevelSection {
     // 1 in the two-line mode.
     int TwoLines() const;
 
-    // The state file's name (current directory), and the new file written
-    // before it replaces it.
+    // The state file's name (current directory).
     static const char SystemTempFile[];
-    static const char SystemNewFile[];
 
     double distDiffSum;
     short checkValue;
@@ -207,9 +205,6 @@ extern const double kNoParam;
 const char* checkFileName(const char* name);
 // 1 when `name` is 8 bytes that can stand in a file name and a record line.
 int ValidSectionName(const char* name);
-// Test of a point-name box: null when accepted, "必须填写信息" when empty, and
-// a message when it holds '"', '<' or '>' (they would break the record line).
-const char* CheckPointName(const char* name);
 
 // The first free ".\dataszd\" + first 6 bytes of pointName + "%02d" + ".ud"
 // name, k = 1, 2, ... 99, into buf (at least 32 bytes). Returns buf, or null

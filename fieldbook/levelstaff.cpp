@@ -70,10 +70,10 @@ int LevelStaff::Config(LevelProject& project) {
     snprintf(const1, sizeof const1, "%ld", staff1Const);
     snprintf(const2, sizeof const2, "%ld", staff2Const);
     htForm form;
-    form.AddFull(6, staff1No, "标尺1编号", 0, 0, TextBoxNumber)->BindVar(staff1No);
+    form.AddFull(6, staff1No, "标尺1编号", CheckRecordText, 0, TextBoxNumber)->BindVar(staff1No);
     if (manual)
         form.AddFull(6, const1, "标尺1常数", 0, GetConst, TextBoxNumber)->BindVar(staff1Const);
-    form.AddFull(6, staff2No, "标尺2编号", 0, 0, TextBoxNumber)->BindVar(staff2No);
+    form.AddFull(6, staff2No, "标尺2编号", CheckRecordText, 0, TextBoxNumber)->BindVar(staff2No);
     if (manual)
         form.AddFull(6, const2, "标尺2常数", 0, GetConst, TextBoxNumber)->BindVar(staff2Const);
     return FormRun(form, "输入标尺信息");
@@ -137,7 +137,7 @@ int LevelInstrument::Config() {
     form.AddFull((int)sizeof type - 1, type, "类型", CheckInstrumentType, 0, TextBoxText)
         ->BindVar(type)
         ->BindMenu("选择仪器类型", 3, "Ni002A", "Ni007", "Ni002");
-    form.AddFull(12, number, "编号", 0, 0, TextBoxNumber)->BindVar(number);
+    form.AddFull(12, number, "编号", CheckRecordText, 0, TextBoxNumber)->BindVar(number);
     g_cflag = form.AddFull(8, check2C, "检查2C值", 0, 0, TextBoxSelect);
     g_cflag->BindVar(check2C)->BindMenu("是否检查2C值", 2, "检查", "不检查");
     g_jiachangsu = form.AddFull(6, "", "视距加常数", 0, 0, TextBoxNumber);
@@ -152,6 +152,9 @@ int LevelInstrument::Config() {
 }
 
 const char* CheckInstrumentType(const char* text) {
+    // The type goes into the instrument record; an empty type is accepted.
+    if (text && text[0])
+        if (const char* message = CheckRecordText(text)) return message;
     if (!g_cflag) return 0;
     const char* constant = "0";
     const char* check = "检查";

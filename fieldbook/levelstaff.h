@@ -72,9 +72,11 @@ class LevelInstrument {
 // Menu "选择标尺常数" of the staff constants; the chosen text, "" after Esc.
 const char* GetConst();
 
-// Check function of the instrument form's type box: fills the 2C box and
-// the additive-constant box from the type ("Ni002": 检查, 0.40; "Ni002A":
-// 检查, 0.25; any other text: 不检查, 0). Always accepts (returns null).
+// Check function of the instrument form's type box. Refuses what
+// CheckRecordText refuses (an empty type is accepted) with its message;
+// otherwise fills the 2C box and the additive-constant box from the type
+// ("Ni002": 检查, 0.40; "Ni002A": 检查, 0.25; any other text: 不检查, 0) and
+// accepts (returns null).
 const char* CheckInstrumentType(const char* text);
 
 // The instrument form's 2C box and additive-constant box while that form

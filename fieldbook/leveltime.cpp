@@ -145,6 +145,11 @@ void LevelTime::InitTime(double lat, double lon, int year, int month, int day) {
     sunrise = (int)(riseHours * 60);
     noon = (int)(noonHours * 60);
     sunset = (int)(setHours * 60);
+    // Told by the empty arc, not by comparing times: far west the noon of
+    // such a day lies after midnight and only sunrise and sunset are
+    // reduced by a day.
+    polarNight = ha == 0.0;
+    if (polarNight) sunrise = sunset = noon;
 
     int k = (month > 3 && month < 10) ? 120 : 60;
     amStart = Max(riseRaw + 30, 0);

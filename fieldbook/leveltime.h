@@ -44,17 +44,18 @@ class LevelTime {
     int HasMorning() const { return amStart < amEnd; }
     int HasAfternoon() const { return pmStart < pmEnd; }
     // Non-zero when the sun does not rise on this day at this position.
-    int IsPolarNight() const { return sunrise == noon && sunset == noon; }
+    int IsPolarNight() const { return polarNight; }
 
     // Minutes after midnight (UTC+8).
     int noon;     // local solar noon
     int sunrise;  // sunrise
     int sunset;   // sunset; reduced by a day when it lies after midnight
     int year, month, day;
-    int amStart;  // sunrise + 30
-    int pmStart;  // noon + 120 in months 4 to 9, noon + 60 otherwise
-    int amEnd;    // noon - 120 in months 4 to 9, noon - 60 otherwise
-    int pmEnd;    // unreduced sunset - 30, at most 23:59
+    int amStart;     // sunrise + 30
+    int pmStart;     // noon + 120 in months 4 to 9, noon + 60 otherwise
+    int amEnd;       // noon - 120 in months 4 to 9, noon - 60 otherwise
+    int pmEnd;       // unreduced sunset - 30, at most 23:59
+    int polarNight;  // 1 when the sun does not rise (the half-day arc is empty)
 };
 
 // Constants and state of the sun model, one copy for the program.

@@ -214,6 +214,16 @@ int FreeName(char* buf, int size, const char* pattern) {
     return 0;
 }
 
+// A whole file's bytes for ReplaceFile.
+struct StateBytes {
+    unsigned char* data;
+    int size;
+};
+int WriteBytes(int* file, void* context) {
+    StateBytes* b = (StateBytes*)context;
+    return _Fwrite(b->data, b->size, file) == b->size;
+}
+
 void WarnWriteFailed() { MsgBox("测段文件写入失败，此条记录未保存，请检查存储空间后重做"); }
 
 // A position the observation-window model can take (DDD.MMSS, at most 180).
@@ -248,12 +258,8 @@ int LevelSection::WriteState(const char* path) {
     uint32 length = (uint32)len;
     io.U32(length);
     io.Short(crc);
-    int total = kStateHeader + io.pos;
-    int* f = OpenFile(SystemNewFile, "w", "");
-    if (!f) return 0;
-    int ok = _Fwrite(image, total, f) == total;
-    if (qz_fclose(f) != 0) ok = 0;
-    if (!ok || !PutInPlace(SystemNewFile, SystemTempFile)) return 0;
+    StateBytes bytes = {image, kStateHeader + io.pos};
+    if (!ReplaceFile(SystemTempFile, WriteBytes, &bytes)) return 0;
     recordLength = len;
     return 1;
 }
@@ -286,7 +292,6 @@ void LevelSection::ResetToNone() {
     char aside[40];
     if (FileExists(SystemTempFile) && FreeName(aside, sizeof aside, ".\\szdbak\\gb2dBN%02d.tmp"))
         _Rename(SystemTempFile, aside);
-    _Remove((char*)SystemNewFile);
     Clear();
     info = clsLevelInfo();
     delete station;
@@ -299,11 +304,7 @@ void LevelSection::ResetToNone() {
 
 int LevelSection::LoadStatsVar() {
     const char* path = SystemTempFile;
-    if (!FileExists(path)) {
-        // A state file whose replacement was cut between removal and rename.
-        if (!FileExists(SystemNewFile)) return 0;
-        path = SystemNewFile;
-    }
+    if (!FileExists(path)) return 0;
     static unsigned char image[kStateMax + 1];
     int* f = OpenFile(path, "rb", "");
     if (!f) return 0;
@@ -314,16 +315,10 @@ int LevelSection::LoadStatsVar() {
                 memcmp(image, kStateMagic, 4) == 0 && (image[4] | image[5] << 8) == kStateVersion &&
                 (image[6] | image[7] << 8) == size;
     if (!valid) {
-        if (path == SystemNewFile) {
-            // A first state file cut while it was written: no section yet.
-            _Remove((char*)SystemNewFile);
-            return 0;
-        }
         MsgBox("状态文件格式不符，载入未完成测段文件失败");
         ResetToNone();
         return 0;
     }
-    if (path == SystemNewFile && !PutInPlace(SystemNewFile, SystemTempFile)) return 0;
     StateImage io(image + kStateHeader, size + kStateTrailer, true);
     Exchange(io, *this);
     uint32 length = 0;

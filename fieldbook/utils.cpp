@@ -33,6 +33,17 @@ int* OpenFile(const char* path, const char* mode, const char* /*extra*/) {
 
 int FileExists(const char* path) { return path && _Access(path, 0) == 0; }
 
+int ReplaceFile(const char* path, FileWriter write, void* context) {
+    if (!path || !write) return 0;
+    int* file = qz_fopen(path, "w");
+    if (!file) return 0;
+    if (write(file, context) != 1) {
+        qz_fdiscard(file);
+        return 0;
+    }
+    return qz_fclose(file) == 0;
+}
+
 int readline(char* buf, int* file, char endChar, int max) {
     if (!buf || !file || max < 0) return -1;
     int kept = 0;
@@ -91,6 +102,7 @@ int GbkContains(const char* text, const char* part) {
 
 double JiouCut(double value, int digits) {
     if (!isfinite(value)) return value;
+    if (value == 0) return 0.0;
     if (digits < 0) digits = 0;
     if (digits > 15) digits = 15;
     // 15 significant digits: "d.dddddddddddddde+XX".
@@ -118,6 +130,9 @@ double JiouCut(double value, int digits) {
     double scale = 1.0;
     for (int k = 0; k < digits; ++k) scale *= 10.0;
     double result = (double)kept / scale;
+    // A value that rounds to zero is +0 whatever its sign: "-0.0" is no
+    // reading.
+    if (kept == 0) return 0.0;
     return value < 0 ? -result : result;
 }
 
@@ -145,6 +160,14 @@ const char* checkAngle(const char* text) {
     if (degrees > 180) return "度数不能大于180";
     if (minutes >= 60) return "分必须小于60";
     if (seconds >= 60) return "秒必须小于60";
+    return nullptr;
+}
+
+const char* CheckRecordText(const char* text) {
+    if (!text || !text[0]) return "必须填写信息";
+    for (const unsigned char* p = (const unsigned char*)text; *p; ++p)
+        if (*p == '"' || *p == '<' || *p == '>' || *p < 0x20 || *p == 0x7F)
+            return "不能输入\"<>等符号";
     return nullptr;
 }
 
@@ -179,6 +202,19 @@ short CRCCheckFile(const char* path) {
     return (short)crc;
 }
 
+namespace {
+
+// Each line of `in` as EncyptStr(line, line number, chain), one chain.
+int WriteProtectedLines(int* out, void* in) {
+    short chain = 0;
+    int ok = 1;
+    for (int number = 1; readline(SystemBuf, (int*)in, '\n', kSystemBufSize) >= 0; ++number)
+        ok &= qz_fprintf(out, "%s\n", EncyptStr(SystemBuf, number, &chain));
+    return ok;
+}
+
+}  // namespace
+
 int makejmfile(const char* name) {
     if (!name) return 0;
     char out[260];
@@ -194,16 +230,7 @@ int makejmfile(const char* name) {
     if (strcmp(out, name) == 0) return 0;
     int* in = OpenFile(name, "r", "");
     if (!in) return 0;
-    int* jm = OpenFile(out, "w+", "");
-    if (!jm) {
-        qz_fclose(in);
-        return 0;
-    }
-    short chain = 0;
-    int ok = 1;
-    for (int number = 1; readline(SystemBuf, in, '\n', kSystemBufSize) >= 0; ++number)
-        ok &= qz_fprintf(jm, "%s\n", EncyptStr(SystemBuf, number, &chain));
+    int ok = ReplaceFile(out, WriteProtectedLines, in);
     qz_fclose(in);
-    qz_fclose(jm);
     return ok;
 }

@@ -24,6 +24,17 @@ int* OpenFile(const char* path, const char* mode, const char* extra);
 // Non-zero when something exists at path.
 int FileExists(const char* path);
 
+// Writes a whole new content for the file at `path` and only then puts it in
+// the old one's place, in one step: `write` is given the new file (a
+// temporary, see qz_fopen's "W") and returns 1 when everything it wrote was
+// written. The old file is replaced only when `write` returned 1 and the new
+// file was closed and renamed; otherwise it stays exactly as it was, and a
+// power cut at any point leaves either the old or the new content. Every
+// settings file the field book rewrites goes through here. `context` is
+// handed to `write`. Returns 1 when replaced, 0 when the old file stays.
+typedef int (*FileWriter)(int* file, void* context);
+int ReplaceFile(const char* path, FileWriter write, void* context);
+
 // Reads the next line, up to `endChar` (consumed, not kept), into buf, which
 // holds `max` bytes: at most max - 1 bytes are kept and terminated. The rest
 // of a longer line is read and dropped, so the next call starts at the next
@@ -56,6 +67,7 @@ int GbkContains(const char* text, const char* part);
 // half rounds to the even neighbour. The decision is made on the value's
 // 15-significant-digit decimal form, so a typed 1.005 (held in binary as
 // 1.00499999...) counts as a tie and gives 1.00, and 1.015 gives 1.02.
+// A value that rounds to zero gives +0, never -0.
 double JiouCut(double value, int digits);
 
 // Test of a latitude or longitude box in the form DDD.MMSSs (degrees, then
@@ -67,6 +79,15 @@ double JiouCut(double value, int digits);
 //   "分必须小于60"            minutes of 60 or more
 //   "秒必须小于60"            seconds of 60 or more
 const char* checkAngle(const char* text);
+
+// Check function of every box whose text is written into a tagged record
+// (project, staff and instrument settings; the station and section forms).
+// Refuses a text holding a character that would end a value or a record
+// when it is read back, '"', '<' or '>', or a control character (a line
+// end, a tab), with "不能输入\"<>等符号"; an empty text gets "必须填写信息",
+// as a box without a check function does. Returns null when the text can be
+// written. (No GBK character has one of these bytes as its second byte.)
+const char* CheckRecordText(const char* text);
 
 // ---- grades and line types ----
 

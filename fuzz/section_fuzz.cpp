@@ -146,7 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::filesystem::remove_all(root + folder, ec);
         std::filesystem::create_directory(root + folder, ec);
     }
-    remove(Host("gb2dBN.new").c_str());
     Put(Host("gb2dBN.tmp"), state);
     Put(Host("dataszd/FUZZ0001.szd"), record + tail);
 

@@ -7,26 +7,107 @@
 
 // ---- files ----
 
+namespace {
+
+// Files opened with "W": their new content goes to a temporary beside them
+// until qz_fclose puts it in their place. The field book writes one or two
+// files at a time.
+enum { kMaxReplacing = 4, kMaxReplacedName = 128 };
+const char kTempSuffix[] = ".tmp";
+
+struct Replacing {
+    int handle;  // 0: a free slot
+    char name[kMaxReplacedName];
+};
+Replacing replacing[kMaxReplacing];
+
+Replacing* FindReplacing(int handle) {
+    for (Replacing& r : replacing)
+        if (r.handle == handle) return &r;
+    return nullptr;
+}
+
+// A handle the OS has just given out is no file being replaced: a slot that
+// still names it belongs to a file that was never closed (or to an OS
+// started again under a test), and is free again.
+void Forget(int handle) {
+    if (Replacing* r = FindReplacing(handle)) r->handle = 0;
+}
+
+// Frees the slots whose handles are no longer open, for the same reason.
+void ForgetClosed() {
+    for (Replacing& r : replacing)
+        if (r.handle != 0 && _Lseek(r.handle, 0, 1) == 0xFFFFFFFFu) r.handle = 0;
+}
+
+// The temporary of `name`: name + ".tmp". False when it does not fit.
+bool TempName(const char* name, char* temp, size_t size) {
+    size_t len = strlen(name);
+    if (len + sizeof kTempSuffix > size) return false;
+    memcpy(temp, name, len);
+    memcpy(temp + len, kTempSuffix, sizeof kTempSuffix);
+    return true;
+}
+
+int* OpenReplacing(const char* name) {
+    ForgetClosed();
+    Replacing* slot = nullptr;
+    for (Replacing& r : replacing) {
+        if (r.handle != 0 && strcmp(r.name, name) == 0) return nullptr;  // replaced already
+        if (r.handle == 0 && !slot) slot = &r;
+    }
+    char temp[kMaxReplacedName + sizeof kTempSuffix];
+    if (!slot || strlen(name) >= sizeof slot->name || !TempName(name, temp, sizeof temp))
+        return nullptr;
+    // A temporary left by an interrupted write never held anything that was
+    // kept: the new content starts empty.
+    if (_Access(temp, 0) == 0 && _Remove(temp) != 0) return nullptr;
+    int handle = _Fopen(temp, const_cast<char*>("W"));
+    if (handle <= 0) return nullptr;
+    Forget(handle);
+    slot->handle = handle;
+    memcpy(slot->name, name, strlen(name) + 1);
+    return qz_file(handle);
+}
+
+// Closes the file; a file being replaced takes its old one's place when
+// `keep` is set and the close worked, else its temporary goes.
+int CloseFile(int* file, bool keep) {
+    if (!file) return -1;
+    int handle = qz_fileno(file);
+    int closed = _Fclose(handle) == 0 ? 0 : -1;
+    Replacing* r = FindReplacing(handle);
+    if (!r) return closed;
+    char temp[kMaxReplacedName + sizeof kTempSuffix];
+    TempName(r->name, temp, sizeof temp);
+    int result = -1;
+    if (keep && closed == 0 && _Rename(temp, r->name) == 0)
+        result = 0;
+    else
+        _Remove(temp);
+    r->handle = 0;
+    return keep ? result : closed;
+}
+
+}  // namespace
+
 int* qz_fopen(const char* name, const char* mode) {
     if (!name || !mode) return nullptr;
     char m[2] = {mode[0], '\0'};
     if (m[0] >= 'a' && m[0] <= 'z') m[0] = (char)(m[0] - 'a' + 'A');
+    if (m[0] == 'W') return OpenReplacing(name);
     bool append = m[0] == 'A';
     if (append) m[0] = 'W';
-    // "W" keeps what the file holds; writing anew must not leave the old
-    // file's tail behind a shorter new content.
-    if (m[0] == 'W' && !append && _Access(name, 0) == 0) _Remove(const_cast<char*>(name));
     int handle = _Fopen(const_cast<char*>(name), m);
     if (handle <= 0) return nullptr;
+    Forget(handle);
     if (append) _Lseek(handle, 0, 2);
     return qz_file(handle);
 }
 
-int qz_fclose(int* file) {
-    if (!file) return -1;
-    return _Fclose(qz_fileno(file)) == 0 ? 0 : -1;
-}
+int qz_fclose(int* file) { return CloseFile(file, true); }
 
+int qz_fdiscard(int* file) { return CloseFile(file, false); }
 int qz_vfprintf(int* file, const char* format, va_list args) {
     if (!file || !format) return 0;
     enum { kBuffer = 1000 };

@@ -25,16 +25,28 @@ inline int* qz_file(int handle) { return handle > 0 ? (int*)(intptr_t)handle : n
 
 // Opens `name`. Only the first character of `mode` counts, upper-cased:
 //   'R'  reads an existing file;
-//   'W'  reads and writes; the file is created, and an existing one is first
-//        removed so that the new content does not end in stale old bytes;
+//   'W'  writes a new content for the file, read back as it grows: it goes
+//        to a temporary beside the file (name + ".tmp", an earlier one
+//        removed first), and qz_fclose puts it in the file's place with one
+//        _Rename, which replaces an existing file. Until then the old file is
+//        untouched, so a failed open, a failed write or a power cut never
+//        costs what the file held. At most four files are written so at a
+//        time, each name (below 128 bytes) once; beyond that the open fails.
 //   'A'  reads and writes at the end: the file is opened with "W" keeping its
 //        content, and positioned at its end.
 // Any other mode character is passed to _Fopen as it is.
 // Returns null when the file cannot be opened (or name/mode is null).
 int* qz_fopen(const char* name, const char* mode);
 
-// Closes the file; 0 when closed, -1 for a null or unknown handle.
+// Closes the file; 0 when closed, -1 for a null or unknown handle. A file
+// opened with "W" takes its old one's place here; when the close or that
+// step fails the temporary is removed, the old file stays as it was and the
+// result is -1.
 int qz_fclose(int* file);
+// Closes a file opened with "W" without putting it in place: the temporary
+// is removed and the old file stays as it was. Any other file is closed as
+// by qz_fclose. For writers that found a write failing.
+int qz_fdiscard(int* file);
 
 // Formats like vsprintf and writes the text with _Fwrite. A text of up to 999
 // bytes is formatted in a 1000-byte buffer on the stack; a longer one is

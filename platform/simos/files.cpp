@@ -35,6 +35,45 @@ bool HostPath(const char* path, std::string* out) {
 
 int Fd(int hdl) { return (hdl >= 1 && hdl <= kMaxFiles) ? open_files[hdl] : -1; }
 
+// ---- faults ----
+
+FileFaults faults;
+unsigned long mutations = 0;
+bool cut_after_write = false;  // the write being made is the last before a power cut
+
+enum class Mutation { Write, Close, Remove, Rename, MkDir, RmDir };
+
+// Every mutating file operation passes here before it touches the host, so
+// that the count of such operations and the faults that use it live in one
+// place. `want` is what a write asks to write (1 for the other operations)
+// and `growth` how many of those bytes would lie beyond the file's end.
+// Returns how much may be done: for a write the bytes that may reach the
+// flash, for another operation 1 to go on and 0 to fail.
+uint32 Admit(Mutation op, uint32 want, uint32 growth) {
+    ++mutations;
+    // The power-cut switch: the operation does not happen, except that a
+    // write puts down its first bytes before the power fails (FwriteR).
+    uint32_t reach = want;
+    if (detail::MutationCuts(op == Mutation::Write ? &reach : nullptr)) {
+        if (op != Mutation::Write) detail::PowerOff();
+        cut_after_write = true;
+        return reach;
+    }
+    if (faults.fail_op != 0 && mutations == faults.fail_op) return 0;
+    if (op != Mutation::Write) return want;
+    uint32 allowed = want;
+    if (faults.write_budget >= 0 && (unsigned long)faults.write_budget < allowed)
+        allowed = (uint32)faults.write_budget;
+    // Bytes that overwrite the file's own bytes take no new space.
+    uint32 inside = want - growth;
+    if (faults.flash_free >= 0 && allowed > inside &&
+        (unsigned long)(allowed - inside) > (unsigned long)faults.flash_free)
+        allowed = inside + (uint32)faults.flash_free;
+    if (faults.write_budget >= 0) faults.write_budget -= (long)allowed;
+    if (faults.flash_free >= 0 && allowed > inside) faults.flash_free -= (long)(allowed - inside);
+    return allowed;
+}
+
 // Mode "R" opens an existing file for reading; "W" opens for reading and
 // writing, creating the file but keeping what it holds (appending is built on
 // it). Only the first character counts, in either case.
@@ -54,6 +93,9 @@ int FopenR(char* filename, char* mode) {
         default:
             return -1;
     }
+    if (faults.opens_fail) return -1;
+    // Creating a file takes space of its own.
+    if (flags & O_CREAT && faults.flash_free == 0 && access(path.c_str(), F_OK) != 0) return -1;
     int hdl = 1;
     while (hdl <= kMaxFiles && open_files[hdl] >= 0) ++hdl;
     if (hdl > kMaxFiles) return -1;
@@ -72,10 +114,10 @@ int FopenR(char* filename, char* mode) {
 int8 FcloseR(int hdl) {
     int fd = Fd(hdl);
     if (fd < 0) return -1;
-    if (writable[hdl] && detail::MutationCuts(nullptr)) detail::PowerOff();
+    bool refused = writable[hdl] && !Admit(Mutation::Close, 1, 0);
     close(fd);
     open_files[hdl] = -1;
-    return 0;
+    return refused ? -1 : 0;
 }
 
 uint32 FreadR(void* ptr, uint32 size, int hdl) {
@@ -93,15 +135,20 @@ uint32 FreadR(void* ptr, uint32 size, int hdl) {
 int32 FwriteR(void* ptr, uint32 size, int hdl) {
     int fd = Fd(hdl);
     if (fd < 0 || !ptr) return -1;
-    uint32_t reach = size;
-    bool cut = detail::MutationCuts(&reach);
+    struct stat st;
+    off_t pos = lseek(fd, 0, SEEK_CUR);
+    uint32 growth = size;
+    if (fstat(fd, &st) == 0 && pos >= 0 && pos < st.st_size)
+        growth =
+            (uint64_t)pos + size > (uint64_t)st.st_size ? (uint32)(pos + size - st.st_size) : 0;
+    size = Admit(Mutation::Write, size, growth);
     uint32 done = 0;
-    while (done < reach) {
-        ssize_t n = write(fd, (const char*)ptr + done, reach - done);
+    while (done < size) {
+        ssize_t n = write(fd, (const char*)ptr + done, size - done);
         if (n <= 0) break;
         done += (uint32)n;
     }
-    if (cut) detail::PowerOff();
+    if (cut_after_write) detail::PowerOff();
     return (int32)done;
 }
 
@@ -139,7 +186,7 @@ int32 TellR(int8 hdl) {
 int RemoveR(char* filename) {
     std::string path;
     if (!HostPath(filename, &path)) return -1;
-    if (detail::MutationCuts(nullptr)) detail::PowerOff();
+    if (!Admit(Mutation::Remove, 1, 0)) return -1;
     return unlink(path.c_str()) == 0 ? 0 : -1;
 }
 
@@ -153,18 +200,20 @@ int8 AccessR(const char* filepath, int /*mode*/) {
 int8 MkDirR(const char* p) {
     std::string path;
     if (!HostPath(p, &path)) return -1;
-    if (detail::MutationCuts(nullptr)) detail::PowerOff();
+    if (!Admit(Mutation::MkDir, 1, 0)) return -1;
     return mkdir(path.c_str(), 0777) == 0 ? 0 : -1;
 }
 
 int8 RmDirR(const char* p) {
     std::string path;
     if (!HostPath(p, &path) || path == Root()) return -1;
-    if (detail::MutationCuts(nullptr)) detail::PowerOff();
+    if (!Admit(Mutation::RmDir, 1, 0)) return -1;
     return rmdir(path.c_str()) == 0 ? 0 : -1;
 }
 
 int32 GetFreeSpaceR() {
+    if (faults.flash_free >= 0)
+        return faults.flash_free > 0x7FFFFFFF ? 0x7FFFFFFF : (int32)faults.flash_free;
     struct statvfs vfs;
     if (statvfs(Root().c_str(), &vfs) != 0) return -1;
     unsigned long long bytes = (unsigned long long)vfs.f_bavail * vfs.f_frsize;
@@ -206,7 +255,7 @@ int CloseDirR(_dir* d) {
 int RenameR(const char* from, const char* to) {
     std::string a, b;
     if (!HostPath(from, &a) || !HostPath(to, &b)) return -1;
-    if (detail::MutationCuts(nullptr)) detail::PowerOff();
+    if (!Admit(Mutation::Rename, 1, 0)) return -1;
     return rename(a.c_str(), b.c_str()) == 0 ? 0 : -1;
 }
 
@@ -238,6 +287,7 @@ void ResetFiles() {
         writable[h] = false;
     }
     open_files[0] = -1;
+    ClearFileFaults();
 }
 
 void RegisterFiles() {
@@ -262,4 +312,13 @@ void RegisterFiles() {
 }
 
 }  // namespace detail
+
+void SetFileFaults(const FileFaults& f) {
+    faults = f;
+    mutations = 0;
+}
+
+void ClearFileFaults() { SetFileFaults(FileFaults()); }
+
+unsigned long MutatingFileOps() { return mutations; }
 }  // namespace simos

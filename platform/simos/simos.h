@@ -80,14 +80,49 @@ std::string GbkToUtf8(const std::string& gbk);
 // Writes the framebuffer as a PNG, each pixel a scale x scale square.
 bool WritePng(const std::string& path, int scale, std::string* error);
 
+// ---- file faults ----
+// One switch of faults in the flash's file system, so that tests and the
+// harness can drive every writer down its failure path. Start() clears it.
+//
+// Mutating file operations are _Fwrite, _Fclose of a file opened for
+// writing, _Remove, _Rename, _MkDir and _RmDir on a valid handle or path.
+// They are counted in one place, in the order the program makes them, from
+// 1 after the switch was last set or cleared; a fault that names an
+// operation uses that count. A refused operation changes nothing on the
+// flash and answers as the service does on failure: _Fwrite returns the
+// bytes it did write (0 when refused whole), the others -1; a refused
+// _Fclose still frees the handle.
+struct FileFaults {
+    // Every _Fopen fails, as when the terminal's file handles are used up.
+    bool opens_fail = false;
+    // Bytes that _Fwrite may still write, over all files; the write that
+    // reaches the limit writes up to it and returns the short count, later
+    // writes write nothing. -1: no limit.
+    long write_budget = -1;
+    // Free bytes of the flash. A write that would grow a file beyond them is
+    // cut short, an _Fopen that would create a file fails when none are left,
+    // and _GetFreeSpace reports them. Removing a file gives nothing back
+    // while the fault is set. -1: the host's free space, no limit.
+    long flash_free = -1;
+    // The mutating operation of this number fails as a whole. 0: none.
+    unsigned long fail_op = 0;
+};
+// Sets the faults and starts counting mutating operations from 0.
+void SetFileFaults(const FileFaults& faults);
+// No faults; the count starts from 0.
+void ClearFileFaults();
+// Mutating operations since the switch was last set or cleared.
+unsigned long MutatingFileOps();
+
 // ---- device log ----
 const std::vector<std::string>& Log();
 void ClearLog();
 
 // ---- power cut ----
-// Operations that change the flash: a write, the close of a file opened for
-// writing, a remove, a rename, a folder made or removed. They are counted
-// from Start (MutationCount). Armed with `at` (from 1; 0 disarms), the at-th
+// Operations that change the flash: the mutating file operations of the
+// file faults above (a write, the close of a file opened for writing, a
+// remove, a rename, a folder made or removed), passing the same one place.
+// They are counted from Start (MutationCount). Armed with `at` (from 1; 0 disarms), the at-th
 // of them after the arming stops the run dead,
 // as if the battery fell out: that operation does not happen, except that a
 // write first puts down `partial` bytes of its data (0: none; more than it

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -397,4 +398,105 @@ TEST(ReadTextPart, KeepsTwoByteCharactersWholeAndReadsEverything) {
         return 0;
     });
     EXPECT_EQ(back, text);
+}
+
+// Every writer of "lastprj.xml" driven down every failure of the flash: the
+// observer is told, and the old file stays as it was, with no temporary
+// left beside it.
+TEST_F(App, SettingsWritersTellTheObserverAndKeepTheOldFile) {
+    const std::string old = kDecl + Block("P1", "单位", "Ni002");
+    Put("lastprj.xml", old);
+    // Mutating operations of one save: the writes, the close, the rename.
+    unsigned long ops = 0;
+    h.Play("", [&] {
+        LevelProject p;
+        p.LoadLastProject();
+        simos::ClearFileFaults();
+        p.SaveLastProject();
+        ops = simos::MutatingFileOps();
+        return 0;
+    });
+    ASSERT_GE(ops, 3u);
+
+    struct Fault {
+        const char* what;
+        simos::FileFaults faults;
+    } faultCases[] = {
+        {"no file handle left", {true, -1, -1, 0}},
+        {"the first write fails", {false, 0, -1, 0}},
+        {"a write fails after 100 bytes", {false, 100, -1, 0}},
+        {"the flash is full", {false, -1, 0, 0}},
+        {"the flash fills after 100 bytes", {false, -1, 100, 0}},
+        {"the close fails", {false, -1, -1, ops - 1}},
+        {"the rename fails", {false, -1, -1, ops}},
+    };
+    struct Writer {
+        const char* what;
+        std::string keys;  // with an Enter for the failure message
+        bool readsFiles;   // reads "Project.xml" before it writes
+        std::function<void(LevelProject&)> run;
+    } writers[] = {
+        {"group form", "2 Enter Enter Enter 5", false, [](LevelProject& p) { ProjectConfig(p); }},
+        {"instrument form", "3 Fn 4 Enter Enter 5", false,
+         [](LevelProject& p) { ProjectConfig(p); }},
+        {"staff form", "4 Fn 4 Enter Enter 5", false, [](LevelProject& p) { ProjectConfig(p); }},
+        {"new project", std::string("Back Back \"a\" ") + kAcceptAll + " Enter", false,
+         [](LevelProject& p) { p.Config(); }},
+        {"template", "Back Back \"x\" Enter Enter Enter", true,
+         [](LevelProject& p) { p.Config(); }},
+    };
+    Put("Project.xml", kDecl + Block("x", "单位X", "Ni002"));
+    for (const Writer& w : writers) {
+        for (const Fault& f : faultCases) {
+            if (w.readsFiles && f.faults.opens_fail) continue;
+            SCOPED_TRACE(std::string(w.what) + ", " + f.what);
+            Put("lastprj.xml", old);
+            LevelProject project;
+            sim::Run run = h.Play(w.keys, [&] {
+                project.LoadLastProject();
+                simos::SetFileFaults(f.faults);
+                w.run(project);
+                simos::ClearFileFaults();
+                return 0;
+            });
+            EXPECT_FALSE(run.exhausted) << Dump(run);
+            EXPECT_GE(FirstShowing(run, "项目文件保存失败"), 0) << Dump(run);
+            EXPECT_EQ(Slurp("lastprj.xml"), old);
+            EXPECT_FALSE(std::ifstream(h.Root() + "/lastprj.xml.tmp").good());
+        }
+    }
+}
+
+// A '"', '<' or '>' typed into a box whose text goes into a record is
+// refused with a message, and editing goes on.
+TEST_F(App, BoxesOfRecordTextsRefuseWhatBreaksTheRecord) {
+    struct Case {
+        const char* what;
+        const char* keys;
+        std::function<int(LevelProject&)> run;
+        std::function<std::string(const LevelProject&)> value;
+        const char* expected;
+    } cases[] = {
+        {"instrument type", "\"ni>2\" Enter Enter Back Back \"2\" Enter 12 Enter Enter Enter",
+         [](LevelProject& p) { return p.instrument.Config(); },
+         [](const LevelProject& p) { return std::string(p.instrument.type); }, "ni2"},
+        {"survey unit", "\"a\\\"b\" Enter Enter Back Back \"b\" Enter",
+         [](LevelProject& p) { return p.GetPrjInfo(); },
+         [](const LevelProject& p) { return std::string(p.unit); }, "ab"},
+        {"observer", "\"x<\" Enter Enter Back Enter \"y\" Enter",
+         [](LevelProject& p) { return p.ConfigGroup(); },
+         [](const LevelProject& p) { return std::string(p.observer); }, "x"},
+        {"project name", "\"p>\" Enter Enter Back Enter",
+         [](LevelProject& p) { return p.GetPrjName(); },
+         [](const LevelProject& p) { return std::string(p.name); }, "p"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LevelProject project;
+        sim::Run run = h.Play(c.keys, [&] { return c.run(project); });
+        EXPECT_GE(FirstShowing(run, "不能输入\"<>等符号"), 0) << Dump(run);
+        EXPECT_EQ(run.result, 1) << Dump(run);
+        EXPECT_FALSE(run.exhausted) << Dump(run);
+        EXPECT_EQ(c.value(project), c.expected);
+    }
 }

@@ -116,6 +116,21 @@ TEST_F(Time, PolarNightHasNoWindowsAndNoGarbageTimes) {
     }
 }
 
+// Far west the noon of a polar-night day falls after midnight on the UTC+8
+// clock; the day is still a polar night.
+TEST_F(Time, PolarNightFarWestIsStillAPolarNight) {
+    LevelTime t(75.00, -70.00, 2026, 12, 1);
+    EXPECT_TRUE(t.IsPolarNight());
+    EXPECT_GT(t.noon, 1440);
+    EXPECT_EQ(t.sunrise, t.noon);
+    EXPECT_EQ(t.sunset, t.noon);
+    EXPECT_FALSE(t.HasMorning());
+    EXPECT_FALSE(t.HasAfternoon());
+    // A short day there is no polar night.
+    LevelTime spring(75.00, -70.00, 2026, 3, 1);
+    EXPECT_FALSE(spring.IsPolarNight());
+}
+
 TEST_F(Time, SouthernLatitudesMirrorTheNorth) {
     // The December day in the south is about as long as the June day in the
     // north; noon does not depend on the latitude.

@@ -264,9 +264,6 @@ TEST_F(Section, FileNamesAreEightFreeCharacters) {
         else
             EXPECT_EQ(m, nullptr);
     }
-    EXPECT_STREQ(CheckPointName("BM\"1"), "点名不能含有\"<>");
-    EXPECT_STREQ(CheckPointName(""), "必须填写信息");
-    EXPECT_EQ(CheckPointName("BM1"), nullptr);
 }
 
 TEST_F(Section, SetUpFormGivesTheMarkAndTheStaffs) {
@@ -317,7 +314,6 @@ TEST_F(Section, CreatingASectionWritesTheHeadAndTheStartEvent) {
     EXPECT_EQ(Attr(lines[1], "起测点"), "BM9");
     EXPECT_TRUE(StartsWith(lines.back(), "<观测事件 标记=\"GO0\" 时间=\"20")) << lines.back();
     EXPECT_TRUE(Exists("gb2dBN.tmp"));
-    EXPECT_FALSE(Exists("gb2dBN.new"));
     EXPECT_FALSE(Exists("dataszd/t0303a01.new"));
 }
 

@@ -3,7 +3,9 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "levelproject.h"
 #include "sim_terminal.h"
@@ -48,7 +50,7 @@ void FillLimit(LevelLimit& l) {
     l.InitFlag();
 }
 
-void ExpectSameLimit(const LevelLimit& a, const LevelLimit& b, const char* readOrder) {
+void ExpectSameLimit(const LevelLimit& a, const LevelLimit& b) {
     EXPECT_STREQ(a.name, b.name);
     const double LevelLimit::*numbers[] = {
         &LevelLimit::minSightHeight,   &LevelLimit::maxSightHeight, &LevelLimit::minSightLength,
@@ -58,7 +60,7 @@ void ExpectSameLimit(const LevelLimit& a, const LevelLimit& b, const char* readO
         &LevelLimit::riverSightLength, &LevelLimit::riverLimit,     &LevelLimit::digitalReadCount};
     for (size_t i = 0; i < sizeof numbers / sizeof numbers[0]; ++i)
         EXPECT_EQ(a.*numbers[i], b.*numbers[i]) << "number " << i;
-    EXPECT_STREQ(b.readOrder, readOrder);
+    EXPECT_STREQ(a.readOrder, b.readOrder);
     EXPECT_STREQ(a.conditionRecord, b.conditionRecord);
     EXPECT_STREQ(a.checkTime, b.checkTime);
     EXPECT_STREQ(a.backReverse, b.backReverse);
@@ -152,7 +154,7 @@ TEST(LevelLimitInitFlag, ConditionFlagsFollowTheFirstCharacterOfTheRecordText) {
     }
 }
 
-TEST_F(Settings, LimitRecordRoundTripReadsTheOrderFromItsReadName) {
+TEST_F(Settings, LimitRecordRoundTripGivesEveryMemberBack) {
     LevelLimit written;
     FillLimit(written);
     int* f = OpenFile("l.set", "w+", "");
@@ -167,10 +169,11 @@ TEST_F(Settings, LimitRecordRoundTripReadsTheOrderFromItsReadName) {
     f = Open("l.set");
     ASSERT_EQ(read.LoadFromFile(f), 1);
     qz_fclose(f);
-    ExpectSameLimit(written, read, "aBFFB");
+    ExpectSameLimit(written, read);
 
-    // A record that carries the order under its read name gives it back.
-    Put("o.set", "<限差 名称=\"x\" 往测奇数站读数顺序=\"BFFB\" />\n");
+    // The office templates name the order 往测奇数站读数顺序; that name
+    // comes first.
+    Put("o.set", "<限差 名称=\"x\" 读数顺序模式=\"aBFFB\" 往测奇数站读数顺序=\"BFFB\" />\n");
     f = Open("o.set");
     ASSERT_EQ(read.LoadFromFile(f), 1);
     qz_fclose(f);
@@ -328,7 +331,7 @@ TEST_F(Settings, ProjectBlockRoundTripWithAProjectGradeLimitLine) {
     EXPECT_STREQ(r.instrument.readType, "输入读数");
     EXPECT_EQ(r.instrument.addConst, 0.25);
     EXPECT_EQ(r.instrument.precision, 0.1);
-    ExpectSameLimit(p.limit, r.limit, "aBFFB");
+    ExpectSameLimit(p.limit, r.limit);
     ASSERT_EQ(r.LoadFromFile(f), 1);
     EXPECT_STREQ(r.name, "second");
     EXPECT_EQ(r.LoadFromFile(f), 0);  // the end
@@ -463,4 +466,85 @@ TEST_F(Settings, TemplateSearchGoesOnPastLinesThatAreNoBlock) {
     strcpy(p.name, "x");
     EXPECT_EQ(p.LoadProject(p.name), 1);  // its own name
     EXPECT_STREQ(p.unit, "单位X");
+}
+
+// A block of the project grade without its limit record takes the limit
+// record's defaults, never zero limits, and the block after it is read.
+TEST_F(Settings, ProjectGradeBlockWithoutLimitsTakesTheRecordDefaults) {
+    Put("p.xml",
+        "<项目 名称=\"A\" 等级=\"自定义\" >\n<标尺 />\n<仪器 读数类型=\"输入读数\" />\n</项目>\n"
+        "<项目 名称=\"B\" 等级=\"国标二等\" >\n<标尺 />\n<仪器 />\n</项目>\n");
+    LevelProject p;
+    int* f = Open("p.xml");
+    ASSERT_EQ(p.LoadFromFile(f), 1);
+    EXPECT_EQ(p.level, LevelProjectLimits);
+    LevelLimit defaults;
+    defaults.SetRecordDefaults();
+    ExpectSameLimit(defaults, p.limit);
+    EXPECT_EQ(p.limit.maxSightLength, 30);
+    EXPECT_STREQ(p.limit.readOrder, "aBFFB");
+    EXPECT_STREQ(p.limit.checkTime, "否");
+    ASSERT_EQ(p.LoadFromFile(f), 1);
+    EXPECT_STREQ(p.name, "B");
+    qz_fclose(f);
+}
+
+// One bad block in "Project.xml" hides no template after it: the reader
+// finds its step again on the next "<项目" line.
+TEST_F(Settings, TemplateReaderResynchronisesOnTheNextBlock) {
+    auto block = [](const std::string& name, const std::string& grade, const std::string& body) {
+        return "<项目 名称=\"" + name + "\" 作业单位=\"单位" + name + "\" 等级=\"" + grade +
+               "\" >\n" + body + "</项目>\n";
+    };
+    const std::string records = "<标尺 标尺1编号=\"1\" />\n<仪器 读数类型=\"输入读数\" />\n";
+    const std::string limit = "<限差 名称=\"L\" 最大视线长度=\"40m\" />\n";
+    Put("Project.xml",
+        "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n" +
+            block("a", "自定义", records) +            // grade 7 without its limits
+            block("b", "国标二等", records + limit) +  // a limit record its grade does not read
+            block("c", "国标二等", "<标尺 标尺1编号=\"1\n") +  // cut short
+            block("d", "自定义", records + limit) + "\n" + block("e", "国标二等", records));
+    const char* found[] = {"a", "b", "d", "e"};
+    for (const char* name : found) {
+        LevelProject p;
+        EXPECT_EQ(p.LoadProject(name), 1) << name;
+        EXPECT_EQ(std::string(p.unit), std::string("单位") + name);
+    }
+    LevelProject p;
+    EXPECT_EQ(p.LoadProject("c"), 0);
+    ASSERT_EQ(p.LoadProject("d"), 1);
+    EXPECT_EQ(p.limit.maxSightLength, 40);
+
+    // The template menu offers every block that reads: stepping on from "a"
+    // meets each of them.
+    std::vector<std::string> offered{"a"};
+    for (int i = 0; i < 8; ++i) {
+        char current[41];
+        strcpy(current, offered.back().c_str());
+        SetMenuChangeValue(17, current);
+        const char* next = GetProject();
+        if (!next || std::find(offered.begin(), offered.end(), next) != offered.end()) break;
+        offered.push_back(next);
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"a", "b", "d", "e"}));
+}
+
+// What follows a block (the elements of a section file) is left for the next
+// read, whether the block has its closing line or not.
+TEST_F(Settings, ProjectBlockLeavesWhatFollowsIt) {
+    const char* blocks[] = {
+        "<项目 名称=\"A\" >\n<标尺 />\n<仪器 />\n<限差 名称=\"x\" />\n\n</项目>\n<测站 序号=\"1\" "
+        "/>\n",
+        "<项目 名称=\"A\" >\n<标尺 />\n<仪器 />\n<测站 序号=\"1\" />\n",
+    };
+    for (const char* block : blocks) {
+        Put("s.szd", block);
+        LevelProject p;
+        int* f = Open("s.szd");
+        EXPECT_EQ(p.LoadFromFile(f), 1) << block;
+        char line[64];
+        EXPECT_GE(readline(line, f, '\n', sizeof line), 0);
+        EXPECT_STREQ(line, "<测站 序号=\"1\" />") << block;
+        qz_fclose(f);
+    }
 }

@@ -59,6 +59,11 @@ TEST(QueryTimeScreen, PositionsAndDatesTheFormRefusesOrTakes) {
          "70 Enter 116.23 Enter Enter Back 12 Enter Enter Enter",
          1,
          {"2009年12月21日", "无", "极夜,太阳不升起"}},
+        {"polar night far west, its noon after midnight",
+         "75 Enter \"-70\" Enter Back Back Back Back 2026 Enter Back 12 Enter Back Back 1 Enter "
+         "Enter",
+         1,
+         {"2026年12月1日", "无", "极夜,太阳不升起"}},
         {"south and west with a sign",
          "\"-33.52\" Enter \"-70.40\" Enter Enter Enter Enter Enter",
          1,

@@ -1,6 +1,7 @@
 // Utility routines of the field book on the simulated terminal.
 #include "utils.h"
 
+#include <math.h>
 #include <string.h>
 
 #include <string>
@@ -106,6 +107,42 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundCase{123456789.5, 0, 123456790.0}, RoundCase{1e20, 2, 1e20},
                       RoundCase{0.0, 3, 0.0}));
 
+// A small negative value rounds to +0, never to -0 (printed "-0.0").
+TEST(JiouCutSign, SmallNegativesRoundToPositiveZero) {
+    const RoundCase cases[] = {{-0.004, 2, 0}, {-0.005, 2, 0}, {-0.04, 1, 0},
+                               {-0.4, 0, 0},   {-0.5, 0, 0},   {-0.0, 3, 0},
+                               {-0.0, 15, 0},  {-1e-20, 2, 0}, {-1e-20, 15, 0}};
+    for (const RoundCase& k : cases) {
+        double r = JiouCut(k.value, k.digits);
+        EXPECT_EQ(r, 0.0) << k.value << " to " << k.digits;
+        EXPECT_FALSE(signbit(r)) << k.value << " to " << k.digits;
+        EXPECT_STREQ(FormatString("%.1f", r), "0.0") << k.value << " to " << k.digits;
+    }
+    EXPECT_EQ(JiouCut(-0.006, 2), -0.01);
+}
+
+// Texts typed into a box that goes into a tagged record: the characters that
+// end a value or a record are refused, GBK text and other signs are not.
+TEST(Texts, CheckRecordTextRefusesWhatBreaksATaggedLine) {
+    const char* refused = "不能输入\"<>等符号";
+    struct Case {
+        const char* text;
+        const char* message;  // null: accepted
+    } cases[] = {
+        {"Ni002A", nullptr},    {"测绘院 第2队", nullptr}, {"a=b/c&'d'", nullptr},
+        {"ni>2", refused},      {"名称\"x", refused},      {"<项目", refused},
+        {"tab\there", refused}, {"line\nend", refused},    {"\x7f", refused},
+        {"", "必须填写信息"},
+    };
+    for (const Case& c : cases) {
+        const char* got = CheckRecordText(c.text);
+        if (!c.message)
+            EXPECT_EQ(got, nullptr) << c.text;
+        else
+            EXPECT_STREQ(got ? got : "(accepted)", c.message) << c.text;
+    }
+}
+
 struct AngleCase {
     const char* text;
     const char* message;  // null: accepted
@@ -194,6 +231,16 @@ TEST_F(Utils, MakejmfileWritesOneEncryptedLinePerLine) {
     EXPECT_EQ(readline(line, f, '\n', sizeof line), -1);
     qz_fclose(f);
     EXPECT_EQ(makejmfile("missing.txt"), 0);
+
+    // A write that fails leaves the copy made before.
+    std::string before = Slurp("i20260303.jm");
+    Put("i20260303.txt", "changed\n");
+    simos::FileFaults faults;
+    faults.write_budget = 3;
+    simos::SetFileFaults(faults);
+    EXPECT_EQ(makejmfile("i20260303.txt"), 0);
+    simos::ClearFileFaults();
+    EXPECT_EQ(Slurp("i20260303.jm"), before);
 }
 
 }  // namespace

@@ -271,6 +271,100 @@ TEST_F(Terminal, DeviceInformationAndLog) {
     EXPECT_EQ(_BtScan(1, card, card), -1);
 }
 
+// The fault switch: each fault refuses what it names and nothing else, and
+// the mutating operations are counted from the moment it is set.
+TEST_F(Terminal, FileFaultsRefuseWhatTheyName) {
+    char name[] = "f.txt", fresh[] = "new.txt", moved[] = "moved.txt", w[] = "W", r[] = "R";
+    char seven[] = "1234567";
+    auto write = [&](const char* path, uint32 n) {
+        std::string p = path;
+        int8 h = _Fopen(&p[0], w);
+        if (h <= 0) return -100;
+        _Lseek(h, 0, 2);
+        int32 done = _Fwrite(seven, n, h);
+        _Fclose(h);
+        return (int)done;
+    };
+    ASSERT_EQ(write(name, 7), 7);
+
+    simos::FileFaults f;
+    f.opens_fail = true;
+    simos::SetFileFaults(f);
+    EXPECT_EQ(_Fopen(name, r), -1);
+    EXPECT_EQ(write(name, 1), -100);
+
+    // A write budget: the write that reaches it is cut, later ones write
+    // nothing.
+    f = simos::FileFaults();
+    f.write_budget = 5;
+    simos::SetFileFaults(f);
+    EXPECT_EQ(write(name, 3), 3);
+    EXPECT_EQ(write(name, 3), 2);
+    EXPECT_EQ(write(name, 3), 0);
+    EXPECT_EQ(Slurp(HostFile(name)),
+              "1234567"
+              "123"
+              "12");
+
+    // A full flash: overwriting takes no space, growing does, creating a
+    // file fails when nothing is left.
+    f = simos::FileFaults();
+    f.flash_free = 4;
+    simos::SetFileFaults(f);
+    EXPECT_EQ(_GetFreeSpace(), 4);
+    int8 h = _Fopen(name, w);
+    ASSERT_GT(h, 0);
+    _Lseek(h, 10, 0);
+    EXPECT_EQ(_Fwrite(seven, 7, h), 6);  // 2 over its own bytes, 4 beyond them
+    _Fclose(h);
+    EXPECT_EQ(_GetFreeSpace(), 0);
+    EXPECT_EQ(_Fopen(fresh, w), -1);
+    EXPECT_EQ(write(name, 1), 0);
+
+    // The n-th mutating operation fails and changes nothing; reads and opens
+    // are not counted.
+    f = simos::FileFaults();
+    f.fail_op = 2;
+    simos::SetFileFaults(f);
+    h = _Fopen(name, w);
+    ASSERT_GT(h, 0);
+    char back[4];
+    EXPECT_EQ(_Fread(back, 3, h), 3u);
+    EXPECT_EQ(_Fwrite(seven, 1, h), 1);  // 1
+    EXPECT_EQ(_Fwrite(seven, 1, h), 0);  // 2: refused
+    EXPECT_EQ(_Fclose(h), 0);            // 3
+    EXPECT_EQ(simos::MutatingFileOps(), 3u);
+    ASSERT_EQ(_MkDir("e"), 0);
+    std::string kept = Slurp(HostFile(name));
+    struct Op {
+        const char* what;
+        std::function<int()> run;
+    } ops[] = {
+        {"close", [&] { return (int)_Fclose(_Fopen(name, w)); }},
+        {"remove", [&] { return _Remove(name); }},
+        {"rename", [&] { return _Rename(name, moved); }},
+        {"mkdir", [&] { return (int)_MkDir("d"); }},
+        {"rmdir", [&] { return (int)_RmDir("e"); }},
+    };
+    for (const Op& op : ops) {
+        SCOPED_TRACE(op.what);
+        f = simos::FileFaults();
+        f.fail_op = 1;
+        simos::SetFileFaults(f);
+        EXPECT_EQ(op.run(), -1);
+        EXPECT_EQ(simos::MutatingFileOps(), 1u);
+    }
+    EXPECT_EQ(Slurp(HostFile(name)), kept);
+    EXPECT_FALSE(std::filesystem::exists(HostFile(moved)));
+    EXPECT_FALSE(std::filesystem::exists(HostFile("d")));
+    EXPECT_TRUE(std::filesystem::is_directory(HostFile("e")));
+
+    // Start clears the switch.
+    std::string error;
+    ASSERT_TRUE(simos::Start(simos::CurrentConfig(), &error)) << error;
+    EXPECT_EQ(write(name, 1), 1);
+}
+
 TEST(TerminalStart, RefusesWhatItCannotRunWithAOneLineReason) {
     struct Case {
         const char* what;

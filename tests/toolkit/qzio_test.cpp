@@ -247,3 +247,73 @@ TEST_F(QzFiles, HandleServesTheFileServicesToo) {
 }
 
 }  // namespace
+
+// "W" writes a temporary and puts it in place on closing: whatever fails on
+// the way, the old file is left whole and no temporary stays behind.
+TEST_F(QzFiles, WriteModeReplacesTheOldFileOnlyWhenTheNewOneIsComplete) {
+    // Mutating operations of one replacement: 1 the write, 2 the close,
+    // 3 the rename.
+    struct Case {
+        const char* what;
+        simos::FileFaults faults;
+        bool opens;
+        int closed;
+        const char* after;
+    } cases[] = {
+        {"no fault", {}, true, 0, "new"},
+        {"no handle left", {true, -1, -1, 0}, false, -1, "old"},
+        {"flash full", {false, -1, 0, 0}, false, -1, "old"},
+        {"close fails", {false, -1, -1, 2}, true, -1, "old"},
+        {"rename fails", {false, -1, -1, 3}, true, -1, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put("a.txt", "old");
+        simos::SetFileFaults(c.faults);
+        int* f = qz_fopen("a.txt", "w");
+        EXPECT_EQ(f != nullptr, c.opens);
+        if (f) {
+            EXPECT_EQ(qz_fprintf(f, "new"), 1);
+            EXPECT_EQ(Slurp("a.txt"), "old");  // not before the close
+            EXPECT_EQ(qz_fclose(f), c.closed);
+        }
+        simos::ClearFileFaults();
+        EXPECT_EQ(Slurp("a.txt"), c.after);
+        EXPECT_NE(_Access("a.txt.tmp", 0), 0);
+    }
+}
+
+TEST_F(QzFiles, DiscardedWriteLeavesTheOldFile) {
+    Put("a.txt", "old");
+    Put("a.txt.tmp", "a stale temporary of an interrupted write");
+    int* f = qz_fopen("a.txt", "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(qz_fopen("a.txt", "w"), nullptr);  // written once at a time
+    char back[8] = {0};
+    EXPECT_EQ(qz_fprintf(f, "new"), 1);
+    EXPECT_EQ(_Lseek(f, 0, 0), 0u);
+    EXPECT_EQ(_Fread(back, sizeof back - 1, f), 3u);  // only the new content
+    EXPECT_STREQ(back, "new");
+    EXPECT_EQ(qz_fdiscard(f), 0);
+    EXPECT_EQ(Slurp("a.txt"), "old");
+    EXPECT_NE(_Access("a.txt.tmp", 0), 0);
+}
+
+// A file written anew that was never closed (here: the OS started again)
+// does not keep its name or its handle from being used.
+TEST_F(QzFiles, AFileNeverClosedHoldsNothingAfterARestart) {
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_NE(qz_fopen("a.txt", "w"), nullptr) << i;
+        std::string error;
+        ASSERT_TRUE(simos::Start(simos::CurrentConfig(), &error)) << error;
+    }
+    Put("r.txt", "x");
+    int* r = qz_fopen("r.txt", "r");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(qz_fclose(r), 0);
+    int* f = qz_fopen("a.txt", "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(qz_fprintf(f, "new"), 1);
+    EXPECT_EQ(qz_fclose(f), 0);
+    EXPECT_EQ(Slurp("a.txt"), "new");
+}
