@@ -9,7 +9,7 @@
 
 // The application: title screen, the folders "dataszd" and "szdbak", the
 // project and the section, then the main menu until "退出程序". Returns 0.
-int htmain();
+extern "C" int htmain();
 
 // Title screen; waits for a key. Returns 1.
 int logoshow();

@@ -11,24 +11,7 @@
 // numbers; a negative handle means the open failed.
 #pragma once
 
-#include <stddef.h>
-#include <stdint.h>
-
-typedef uint8_t uint8;
-typedef int8_t int8;
-typedef uint16_t uint16;
-typedef int16_t int16;
-typedef uint32_t uint32;
-typedef int32_t int32;
-typedef uint8_t UINT8;
-typedef int8_t INT8;
-typedef uint16_t UINT16;
-typedef int16_t INT16;
-typedef uint32_t UINT32;
-typedef int32_t INT32;
-typedef uint8_t BOOLEAN;
-typedef float fp32;
-typedef double fp64;
+#include "qztypes.h"
 
 // Field description of a record table.
 struct _Field {
