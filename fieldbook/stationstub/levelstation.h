@@ -13,6 +13,9 @@
 // readings: reading units of readingScale mm); distances in metres.
 #pragma once
 
+// Tests that need the station screens skip them with the stand-in.
+#define QZ_STATION_STANDIN 1
+
 #include "levelinfo.h"
 #include "levelproject.h"
 

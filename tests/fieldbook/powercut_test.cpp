@@ -1,5 +1,6 @@
-// Power-cut runner: a scripted section (head, start event, 20 stations with
-// an error station, a condition event and an event with content, the end)
+// Power-cut runner: a scripted section (head, start event, 20 stations typed
+// on the station screens, one of them restarted with -1 and one with a
+// refused value, a condition event and an event with content, the end)
 // runs once without a cut, then once for every cut point N: a child process
 // runs the script on a fresh flash root until the simulated terminal loses
 // power at the N-th change of the flash (once with nothing of a cut write on
@@ -19,12 +20,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "armiobase.h"
+#include "keyscript.h"
 #include "levelsection.h"
 #include "levelstation.h"
 #include "qzkeys.h"
@@ -69,8 +72,10 @@ std::vector<Step> Script() {
     return s;
 }
 
-// Readings of station n; station 7 had a failed value (an error station).
-void Readings(LevelStation* st, int n) {
+#ifdef QZ_STATION_STANDIN
+// Without the station screens the readings of station n are set directly;
+// station 7 had a failed value (an error station).
+void SetReadings(LevelStation* st, int n) {
     long base = 12000 + 53 * n - (n % 3) * 400;
     st->backBasic = base;
     st->backAux = base + 2;
@@ -86,6 +91,77 @@ void Readings(LevelStation* st, int n) {
     st->stationError = n == 7;
     st->extraAttrs[0] = 0;
 }
+#endif
+
+// Keys of the step now running; once they are used up every key is Enter.
+std::deque<uint32_t> keys;
+int idle = 0;  // Enters given since the last scripted key
+
+#ifndef QZ_STATION_STANDIN
+void Keys(const std::string& script) {
+    std::vector<uint32_t> raw;
+    std::string error;
+    if (!keyscript::Parse(script, &raw, &error)) abort();
+    keys.assign(raw.begin(), raw.end());
+    idle = 0;
+}
+#endif
+
+uint32_t NextKey() {
+    if (keys.empty()) {
+        // A screen that Enter does not end: the script and the screens
+        // disagree.
+        if (++idle > 100) {
+            fprintf(stderr, "power-cut runner: stuck at\n%s",
+                    simos::RenderText(simos::Text()).c_str());
+            abort();
+        }
+        return KEY_RAW_ENTER;
+    }
+    idle = 0;
+    uint32_t k = keys.front();
+    keys.pop_front();
+    return k;
+}
+
+#ifndef QZ_STATION_STANDIN
+// Readings of station n in reading-index order as typed (the auxiliary
+// readings with the staff constant of their staff: the staffs leapfrog).
+void Readings(const LevelSection& s, int n, long* v) {
+    long backConst = n % 2 ? s.backStaffConst : s.frontStaffConst;
+    long frontConst = n % 2 ? s.frontStaffConst : s.backStaffConst;
+    long back = 28000 + 20 * n, front = 19000 + 10 * n;
+    const long typed[10] = {3000 + 2 * n, 2600 + 2 * n, back,  back + backConst,   0,
+                            2100 + n,     1700 + n,     front, front + frontConst, 0};
+    memcpy(v, typed, sizeof typed);
+}
+
+// The keys of station n on its screens, from the section menu's "水准观测":
+// the temperature before stations 1, 6, 11, 16; at station 3 a restart with
+// -1 after three readings; at station 7 an upper wire too high, refused and
+// typed again (an error station); then -2 leaves the next station (or the
+// next temperature form).
+std::string StationKeys(const LevelSection& s, int n) {
+    long v[10];
+    Readings(s, n, v);
+    const char* order = n % 2 ? "01275683" : "56720138";
+    std::string k;
+    if ((n - 1) % 5 == 0) k += "21.5 Enter 21.5 Enter ";
+    bool restarted = n != 3;
+    for (const char* p = order; *p; ++p) {
+        int i = *p - '0';
+        if (!restarted && p == order + 3) {
+            k += "\"-1\" Enter Enter ";
+            restarted = true;
+            p = order - 1;
+            continue;
+        }
+        if (n == 7 && i == 0) k += "7000 Enter Enter ";
+        k += std::to_string(v[i]) + " Enter ";
+    }
+    return k + "\"-2\" Enter Enter";
+}
+#endif
 
 // Runs the steps from `from`. 1 when the script completed.
 int RunSteps(LevelSection& s, size_t from) {
@@ -100,6 +176,8 @@ int RunSteps(LevelSection& s, size_t from) {
                 strcpy(s.backStaffNo, "11");
                 strcpy(s.frontStaffNo, "22");
                 strcpy(s.sectionMark, "GO0");
+                s.startLatitude = 39.54;
+                s.startLongitude = 116.23;
                 s.forward = 1;
                 s.GetStaffConst();
                 s.SyncSection();
@@ -109,8 +187,14 @@ int RunSteps(LevelSection& s, size_t from) {
                 ok = s.BeginObservation();
                 break;
             case Station:
-                Readings(s.station, step.n);
+#ifdef QZ_STATION_STANDIN
+                SetReadings(s.station, step.n);
                 ok = s.AcceptStation();
+#else
+                Keys(StationKeys(s, step.n));
+                s.ReadStation();
+                ok = s.stationCount == step.n;
+#endif
                 break;
             case Event:
                 ok = s.SaveMsg("CD", kNoParam, kNoParam, nullptr, true);
@@ -180,8 +264,11 @@ class PowerCut : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(simos::Start(config, &error)) << error;
         pda.SetScreen(160, 160);
-        // Every message box of the resume is acknowledged.
-        simos::SetKeyProvider([]() -> uint32_t { return KEY_RAW_ENTER; });
+        // The keys of the step; every message box of the resume is
+        // acknowledged.
+        keys.clear();
+        idle = 0;
+        simos::SetKeyProvider(NextKey);
     }
 
     Outcome Read(LevelSection& s, const std::string& record) {

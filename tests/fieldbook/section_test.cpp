@@ -400,6 +400,57 @@ TEST_F(Section, RestartOpensTheResumedSection) {
     EXPECT_TRUE(Shows(run, "退一站")) << Dump(run);
 }
 
+// ---- the station loop through the screens ----
+
+// Keys that type the readings of `order` with Enter after each; v holds them
+// in reading-index order.
+std::string ReadingKeys(const char* order, const long* v) {
+    std::string keys;
+    for (const char* p = order; *p; ++p) keys += std::to_string(v[*p - '0']) + " Enter ";
+    return keys;
+}
+
+// A section observed through its menu: the temperature form, two stations
+// in the alternating order, leaving the third with -2, then the end from the
+// menu; the record file holds both stations and the summary their sums.
+TEST_F(Section, ObservedThroughTheMenuToItsEnd) {
+#ifdef QZ_STATION_STANDIN
+    GTEST_SKIP() << "the station screens are not in this build";
+#endif
+    Create();
+    LevelSection& s = *section;
+    long b = s.backStaffConst, f = s.frontStaffConst;
+    // Station 1: back staff 11, station 2: the staffs leapfrog.
+    const long one[10] = {3000, 2600, 28000, 28000 + b, 0, 2100, 1700, 19000, 19000 + f, 0};
+    const long two[10] = {3000, 2600, 28000, 28000 + f, 0, 2100, 1700, 19000, 19000 + b, 0};
+    std::string keys = "Enter 21.5 Enter 21.5 Enter " + ReadingKeys("01275683", one) +
+                       ReadingKeys("56720138", two) +
+                       "\"-2\" Enter Enter "               // leave the third station
+                       "Down Down Down Enter Enter "       // 测段结束, confirmed
+                       "\"bm2\" Enter Enter Enter Enter "  // end point, conditions, summary
+                       "Esc";
+    sim::Run run = Do([&] { return s.ShowSectionMenu(); }, keys);
+    EXPECT_FALSE(run.exhausted) << Dump(run);
+    EXPECT_TRUE(Shows(run, "测站:1")) << Dump(run);
+    EXPECT_TRUE(Shows(run, "测站:2")) << Dump(run);
+    EXPECT_TRUE(Shows(run, "高差=0.90000m")) << Dump(run);
+    EXPECT_EQ(s.state, SectionNone);
+    EXPECT_EQ(s.stationCount, 2);
+    std::vector<std::string> lines = Lines(kRecord);
+    const std::string& summary = lines[lines.size() - 2];
+    EXPECT_EQ(Attr(summary, "高差"), "0.90000");
+    EXPECT_EQ(Attr(summary, "距离"), "0.08km");
+    EXPECT_EQ(Attr(summary, "测站数"), "2");
+    EXPECT_EQ(Attr(summary, "错站数"), "0");
+    for (int n = 1; n <= 2; ++n) {
+        ASSERT_EQ(Do([&] { return s.GetStation(n); }).result, 1);
+        EXPECT_EQ(s.station->backBasic, 28000);
+        EXPECT_EQ(s.station->backAux, 28000);
+        EXPECT_EQ(s.station->frontUpper, 2100);
+        EXPECT_DOUBLE_EQ(s.station->backDistance, 20.0);
+    }
+}
+
 // ---- record file ----
 
 TEST_F(Section, HeadOfAForwardFirstRun) {
