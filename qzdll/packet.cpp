@@ -83,15 +83,15 @@ bool CloseFile() {
 // Length of the chunk in the received packet, bounded by the packet.
 size_t ChunkLength() { return std::min<size_t>(Le16(g_Op.packet + 4), kChunkData); }
 
-// Writes the received chunk to the open PC file: -1 when no file is open (an
-// answer out of order), -5 when the PC file does not take it (a full disk),
-// else 0.
-int WriteChunk() {
+// Writes the received chunk to the open PC file: kNoAnswer when no file is
+// open (an answer out of order), kPcFileFailed when the PC file does not
+// take it (a full disk), else kOk.
+OpResult WriteChunk() {
     size_t n = ChunkLength();
-    if (g_Op.file == nullptr) return -1;
-    if (std::fwrite(g_Op.packet + 8, 1, n, g_Op.file) != n) return -5;
+    if (g_Op.file == nullptr) return kNoAnswer;
+    if (std::fwrite(g_Op.packet + 8, 1, n, g_Op.file) != n) return kPcFileFailed;
     g_Op.done += static_cast<uint32_t>(n);
-    return 0;
+    return kOk;
 }
 
 void AppendListChunk(bool last) {
@@ -114,7 +114,7 @@ void AppendListChunk(bool last) {
            (count >> 8) & 0xFF);
 }
 
-void Fail(pc::Hwnd h, int result) {
+void Fail(pc::Hwnd h, OpResult result) {
     g_Op.result = result;
     pc::EndDialog(h, 0);
 }
@@ -136,7 +136,7 @@ void Step(pc::Hwnd h) {
             if (op.file && std::fseek(op.file, 0, SEEK_END) == 0) size = std::ftell(op.file);
             if (size < 0 || size > 0xFFFFFFFFL || std::fseek(op.file, 0, SEEK_SET) != 0) {
                 CloseFile();
-                return Fail(h, -5);
+                return Fail(h, kPcFileFailed);
             }
             op.total = static_cast<uint32_t>(size);
             op.done = 0;
@@ -146,7 +146,7 @@ void Step(pc::Hwnd h) {
             break;
         }
         case PkSendData: {
-            if (op.file == nullptr) return Fail(h, -1);  // a reply out of order
+            if (op.file == nullptr) return Fail(h, kNoAnswer);  // a reply out of order
             unsigned char buf[kChunkData];
             size_t n = std::fread(buf, 1, sizeof buf, op.file);
             bool full = n == sizeof buf;
@@ -167,18 +167,18 @@ void Step(pc::Hwnd h) {
         case PkOpenTarget:
             CloseFile();
             op.file = std::fopen(pcp, "wb");
-            if (op.file == nullptr) return Fail(h, -5);
+            if (op.file == nullptr) return Fail(h, kPcFileFailed);
             op.face.ShowTotal(op.total);
             SendPacket('C', 'G', 'D');
             break;
         case PkWriteChunk:
-            if (int failed = WriteChunk()) return Fail(h, failed);
+            if (OpResult failed = WriteChunk()) return Fail(h, failed);
             SendPacket('C', 'G', 'Y');
             ShowProgress();
             break;
         case PkWriteLastChunk:
-            if (int failed = WriteChunk()) return Fail(h, failed);
-            if (!CloseFile()) return Fail(h, -5);
+            if (OpResult failed = WriteChunk()) return Fail(h, failed);
+            if (!CloseFile()) return Fail(h, kPcFileFailed);
             Begin('C', 'G', 'N');
             Send(false);
             ShowProgress();
@@ -228,8 +228,8 @@ void Step(pc::Hwnd h) {
 bool ControlAnswer() {
     OpContext& op = g_Op;
     const unsigned char* p = op.packet;
-    auto answered = [&](int refused, int state) {
-        op.result = p[4] == 'Y' ? 0 : refused;
+    auto answered = [&](OpResult refused, int state) {
+        op.result = p[4] == 'Y' ? kOk : refused;
         op.state = state;
         return true;
     };
@@ -241,12 +241,12 @@ bool ControlAnswer() {
                     pc::AskYesNo(text::kOverwriteQuestion,
                                  op.hc_paths[op.item_index % kPathItems]) != pc::Answer::kYes;
                 op.state = declined ? PkIdle : PkSendPutHeader;
-                if (declined) op.result = -6;
+                if (declined) op.result = kDeclined;
                 return true;
             }
             if (op.type == kOpFetch) {
                 if (p[4] == 'N') {
-                    op.result = -3;
+                    op.result = kNoSuchFile;
                     return true;
                 }
                 op.total = Le32(p + 5);
@@ -256,7 +256,7 @@ bool ControlAnswer() {
             }
             if (op.type == kOpList) {
                 if (p[4] == 'N')
-                    op.result = -3;
+                    op.result = kNoSuchFile;
                 else
                     op.state = PkSendListStart;
                 return true;
@@ -267,20 +267,22 @@ bool ControlAnswer() {
             if (p[3] == 'D' || p[3] == 'Y') {
                 op.state = PkSendData;
             } else if (p[3] == 'N') {
-                op.result = 0;
+                op.result = kOk;
                 op.state = PkFileDone;
             } else {
                 return false;
             }
             return true;
         case 'D':
-            return p[3] == 'F' && op.type == kOpDelete && answered(-8, PkDeleteAnswered);
+            return p[3] == 'F' && op.type == kOpDelete &&
+                   answered(kDeleteRefused, PkDeleteAnswered);
         case 'S':
-            return p[3] == 'T' && op.type == kOpSetTime && answered(-9, PkSetTimeAnswered);
+            return p[3] == 'T' && op.type == kOpSetTime &&
+                   answered(kSetTimeRefused, PkSetTimeAnswered);
         case 'M':
-            return p[3] == 'D' && op.type == kOpMkdir && answered(-10, PkMkdirAnswered);
+            return p[3] == 'D' && op.type == kOpMkdir && answered(kMkdirRefused, PkMkdirAnswered);
         case 'R':
-            return p[3] == 'M' && op.type == kOpRmdir && answered(-11, PkRmdirAnswered);
+            return p[3] == 'M' && op.type == kOpRmdir && answered(kRmdirRefused, PkRmdirAnswered);
     }
     return false;
 }
@@ -294,7 +296,7 @@ bool DataAnswer() {
             if (p[3] == 'Y') {
                 op.state = PkWriteChunk;
             } else if (p[3] == 'N') {
-                op.result = 0;
+                op.result = kOk;
                 op.state = PkWriteLastChunk;
             } else {
                 return false;
@@ -304,7 +306,7 @@ bool DataAnswer() {
             if (p[3] != 'N' || op.type != kOpGetId || op.out == nullptr) return false;
             std::memcpy(op.out, p + 8, 12);
             static_cast<char*>(op.out)[12] = '\0';
-            op.result = 0;
+            op.result = kOk;
             op.state = PkIdAnswered;
             return true;
         case 'L':
@@ -320,7 +322,7 @@ bool DataAnswer() {
             if (p[3] != 'N' || op.type != kOpGetTime || op.out == nullptr) return false;
             std::memcpy(op.out, p + 8, 19);
             static_cast<char*>(op.out)[19] = '\0';
-            op.result = 0;
+            op.result = kOk;
             op.state = PkClockAnswered;
             return true;
     }
@@ -334,7 +336,7 @@ void OnLinkData(pc::Hwnd h, intptr_t length) {
         // Not a whole packet (the reader's empty read after its time-out, a
         // short transfer, or a serial notice): nothing to examine. The
         // watchdog keeps running, so a terminal that does not answer
-        // properly ends the operation with -1 rather than a false success.
+        // properly ends the operation with kNoAnswer rather than a false success.
         return;
     }
     pc::KillTimer(h, kTimerWatchdog);
@@ -345,7 +347,7 @@ void OnLinkData(pc::Hwnd h, intptr_t length) {
     if (!known) {
         pc::DebugOutput("\nunexpected answer");
         op.state = PkIdle;
-        if (op.result == 0) op.result = -1;
+        if (op.result == kOk) op.result = kNoAnswer;
     }
     pc::SendMessage(h, WM_OP_STEP, 0, 0);
 }
@@ -402,7 +404,7 @@ void PacketDialog(pc::Hwnd h, unsigned msg, uintptr_t wparam, intptr_t lparam) {
         case pc::kMsgTimer:
             pc::KillTimer(h, static_cast<int>(wparam));
             if (wparam == kTimerStep) pc::SendMessage(h, WM_OP_STEP, 0, 0);
-            if (wparam == kTimerWatchdog) Fail(h, -1);
+            if (wparam == kTimerWatchdog) Fail(h, kNoAnswer);
             if (wparam == kTimerNext) pc::SendMessage(h, WM_OP_NEXT, 0, 0);
             break;
         case WM_OP_NEXT:
@@ -435,10 +437,10 @@ template <typename Fill>
 int Run(int type, Fill fill) {
     std::lock_guard<std::mutex> one_at_a_time(g_op_mu);
     OpContext& op = g_Op;
-    op.result = 0;
+    op.result = kOk;
     op.list_total = 0;
     op.list_pos = 0;
-    if (OpenUsbLink() != 0) return -2;
+    if (OpenUsbLink() != 0) return kLinkNotOpened;
     op.type = type;
     op.item_count = 1;
     op.item_index = 0;
@@ -462,7 +464,8 @@ int Run(int type, Fill fill) {
 int RunTransfer(int type, const std::vector<PathPair>& items, int ask_overwrite) {
     // Check every path before anything goes to the terminal.
     for (size_t i = 0; i < items.size() && i < kPathItems; ++i)
-        if (items[i].pc.size() >= kPathSize || items[i].hc.size() >= kPathSize) return -5;
+        if (items[i].pc.size() >= kPathSize || items[i].hc.size() >= kPathSize)
+            return kPcFileFailed;
     if (items.size() > kPathItems) pc::DebugOutput("\nmore than 16 files: the rest are ignored");
     return Run(type, [&](OpContext& op) {
         op.ask_overwrite = ask_overwrite;
@@ -489,7 +492,7 @@ int PacketFetchFiles(const std::vector<PathPair>& items, int ask_overwrite) {
 }
 
 int PacketList(const char* dir, void* entries, int capacity) {
-    if (dir == nullptr || std::strlen(dir) >= kPathSize) return -3;
+    if (dir == nullptr || std::strlen(dir) >= kPathSize) return kNoSuchFile;
     return Run(kOpList, [&](OpContext& op) {
         SetPathItem(op.hc_paths, 0, dir);
         op.out = entries;

@@ -2,11 +2,8 @@
 // terminal over the USB link, each operation driven by a modal dialog.
 //
 // Every operation opens the USB link, runs its dialog and closes the link,
-// and returns 0 on success (a listing: the number of entries) or:
-//   -1 no (valid) answer within 5 seconds    -2 the USB link cannot be opened
-//   -3 no such terminal file or directory    -5 the PC file cannot be opened or written
-//   -6 the user declined to overwrite        -8 delete refused
-//   -9 set clock refused   -10 make directory refused   -11 remove directory refused
+// and returns an OpResult (result.h): kOk, for a listing the number of
+// entries, or a negative code.
 // Operations never overlap: a second caller waits for the first.
 #pragma once
 
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "face.h"
+#include "result.h"
 
 namespace qz {
 

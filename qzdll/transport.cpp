@@ -54,15 +54,17 @@ void ReaderThread(UsbLink* link) {
             link->last_read_length = length;
         }
         {
-            // Not busy before the post: once the dialog has the message it
-            // may enable the next read at once.
+            // Not busy and posted in one step under `mu`: whoever finds the
+            // link idle also finds the answer queued for the dialog. (Once
+            // the dialog has the message it may enable the next read; that
+            // waits for `mu` only until the post is done.)
             std::lock_guard<std::mutex> g(link->mu);
             link->busy = false;
+            pc::Hwnd w = link->notify_window.load();
+            if (w != 0)
+                pc::PostMessage(w, WM_LINK_DATA, reinterpret_cast<uintptr_t>(link->receive_buffer),
+                                length);
         }
-        pc::Hwnd w = link->notify_window.load();
-        if (w != 0)
-            pc::PostMessage(w, WM_LINK_DATA, reinterpret_cast<uintptr_t>(link->receive_buffer),
-                            length);
     }
     std::lock_guard<std::mutex> g(link->mu);
     link->busy = false;

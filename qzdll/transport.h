@@ -76,6 +76,8 @@ void EnableRead();
 // latest read's length (which may exceed what was copied) or 0.
 int CopyReceived(void* out, size_t capacity);
 // True while a read is enabled or running and its result not yet posted.
+// The reader clears it and posts WM_LINK_DATA in one step, so a caller that
+// finds the link idle finds the answer already queued for the notify window.
 bool UsbLinkBusy();
 
 // ---- serial ----

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "clocktext.h"
 #include "flashpath.h"
 
 namespace hcsim {
@@ -71,27 +72,7 @@ std::string MatchCase(const std::string& root, const std::string& host) {
 
 }  // namespace
 
-bool ParseClock(const char* text, time_t* out) {
-    int y, mo, d, h, mi, s;
-    char tail;
-    if (std::sscanf(text, "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
-        return false;
-    if (y < 1970 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
-        s > 59 || h < 0 || mi < 0 || s < 0)
-        return false;
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    time_t t = mktime(&tm);
-    if (t == static_cast<time_t>(-1)) return false;
-    *out = t;
-    return true;
-}
+bool ParseClock(const char* text, time_t* out) { return clocktext::ParseClockAsLocal(text, out); }
 
 PacketFirmware::PacketFirmware(std::string root, std::string serial_number,
                                std::function<time_t()> now, time_t clock_offset)

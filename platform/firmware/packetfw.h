@@ -80,7 +80,8 @@ class PacketFirmware {
     size_t list_pos_ = 0;
 };
 
-// Parses "YYYY-MM-DD HH:MM:SS" as local time.
+// Parses "YYYY-MM-DD HH:MM:SS" as the host's local time, the zone in which
+// the firmware keeps and shows its clock (clocktext.h).
 bool ParseClock(const char* text, time_t* out);
 
 }  // namespace hcsim

@@ -50,10 +50,11 @@ class UsbHandle {
     int Write(const void* data, size_t length, int timeout_ms);
 
   private:
-    UsbHandle(int fd, int wake_read, int wake_write);
+    UsbHandle(int fd, int wake_read, int wake_write, double pace);
     int fd_;
     int wake_read_;
     int wake_write_;
+    double pace_;  // bytes per second of a paced bus (simbus.h); 0: unpaced
 };
 
 }  // namespace pc

@@ -7,6 +7,7 @@
 // every `ms` until killed; callers wanting one shot kill it when it fires.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -30,6 +31,12 @@ intptr_t RunModal(const WndProc& proc);
 
 // Any thread. False when the window does not exist (any more).
 bool PostMessage(Hwnd w, unsigned msg, uintptr_t wparam, intptr_t lparam);
+// A test can watch posts: `hook` is called by PostMessage on the posting
+// thread, before the message is queued (nullptr removes it).
+void SetPostHook(std::function<void(Hwnd w, unsigned msg)> hook);
+// Any thread. Number of posted messages waiting for `w` (0 when the window
+// does not exist), as the queue status query of Win32 tells.
+size_t PendingMessages(Hwnd w);
 // The dialog's own thread only: calls the window procedure at once.
 void SendMessage(Hwnd w, unsigned msg, uintptr_t wparam, intptr_t lparam);
 // Starts or restarts timer `id` of `w` with period `ms`.

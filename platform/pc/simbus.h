@@ -27,6 +27,14 @@ inline constexpr char kOpenWord[] = "OPEN";
 // The bus folder: $QZ_USB_BUS, else /tmp/qz-usb-<uid>.
 std::string BusDir();
 
+// Pacing: with $QZ_USB_PACE set to a rate in bytes per second, every
+// transfer of a handle opened afterwards holds the bus for its length at
+// that rate, one transfer at a time in both directions, as bulk transfers
+// share a full-speed bus (about 1200000 bytes per second of bulk data). A
+// write returns once its transfer has crossed, a read once the answer has.
+// Unset or 0: transfers take no time.
+double PaceBytesPerSecond();
+
 // Interface name of a device with vendor and product (4 hex digits each)
 // and an instance tag.
 std::string InterfaceName(const std::string& vid, const std::string& pid,

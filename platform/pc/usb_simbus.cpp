@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "pc_usb.h"
 #include "simbus.h"
@@ -23,6 +26,12 @@ std::string BusDir() {
     return "/tmp/qz-usb-" + std::to_string(getuid());
 }
 
+double PaceBytesPerSecond() {
+    const char* v = std::getenv("QZ_USB_PACE");
+    double rate = v != nullptr ? std::strtod(v, nullptr) : 0;
+    return rate > 0 ? rate : 0;
+}
+
 std::string InterfaceName(const std::string& vid, const std::string& pid,
                           const std::string& instance) {
     return "usb#vid_" + vid + "&pid_" + pid + "#" + instance + "#" + kInterfaceClass;
@@ -33,6 +42,25 @@ std::string InterfaceName(const std::string& vid, const std::string& pid,
 namespace pc {
 
 namespace {
+
+std::mutex g_bus_mu;
+std::chrono::steady_clock::time_point g_bus_free;  // when the last paced transfer ends
+
+// Holds the caller until a transfer of `length` bytes has crossed a bus of
+// `rate` bytes per second, starting when the bus is free and not before now.
+void Pace(size_t length, double rate) {
+    if (rate <= 0 || length == 0) return;
+    using namespace std::chrono;
+    steady_clock::time_point done;
+    {
+        std::lock_guard<std::mutex> g(g_bus_mu);
+        steady_clock::time_point start = std::max(steady_clock::now(), g_bus_free);
+        done = start + duration_cast<steady_clock::duration>(
+                           duration<double>(static_cast<double>(length) / rate));
+        g_bus_free = done;
+    }
+    std::this_thread::sleep_until(done);
+}
 
 bool EndsWithNoCase(const std::string& s, const char* tail) {
     size_t n = std::strlen(tail);
@@ -102,11 +130,12 @@ std::unique_ptr<UsbHandle> UsbHandle::Open(const std::string& path) {
         close(fd);
         return nullptr;
     }
-    return std::unique_ptr<UsbHandle>(new UsbHandle(fd, wake[0], wake[1]));
+    return std::unique_ptr<UsbHandle>(
+        new UsbHandle(fd, wake[0], wake[1], simbus::PaceBytesPerSecond()));
 }
 
-UsbHandle::UsbHandle(int fd, int wake_read, int wake_write)
-    : fd_(fd), wake_read_(wake_read), wake_write_(wake_write) {}
+UsbHandle::UsbHandle(int fd, int wake_read, int wake_write, double pace)
+    : fd_(fd), wake_read_(wake_read), wake_write_(wake_write), pace_(pace) {}
 
 UsbHandle::~UsbHandle() {
     close(fd_);
@@ -146,6 +175,7 @@ UsbHandle::ReadResult UsbHandle::Read(void* buffer, size_t size, int timeout_ms)
         return r;
     }
     r.length = static_cast<int>(got);
+    Pace(static_cast<size_t>(got), pace_);
     return r;
 }
 
@@ -169,6 +199,7 @@ int UsbHandle::Write(const void* data, size_t length, int timeout_ms) {
     } while (n < 0 && errno == EINTR);
     if (n == 0) return kErrorTimeout;
     if (n < 0 || (p.revents & (POLLHUP | POLLERR))) return kErrorDeviceNotConnected;
+    Pace(length, pace_);
     ssize_t sent = send(fd_, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent == static_cast<ssize_t>(length)) return 0;
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kErrorTimeout;

@@ -38,6 +38,8 @@ struct Window {
 std::mutex g_registry_mu;
 std::map<Hwnd, std::shared_ptr<Window>> g_windows;
 Hwnd g_next_handle = 0x1000;
+std::mutex g_hook_mu;
+std::function<void(Hwnd, unsigned)> g_post_hook;
 
 std::shared_ptr<Window> Find(Hwnd w) {
     std::lock_guard<std::mutex> g(g_registry_mu);
@@ -96,7 +98,18 @@ intptr_t RunModal(const WndProc& proc) {
     return value;
 }
 
+void SetPostHook(std::function<void(Hwnd, unsigned)> hook) {
+    std::lock_guard<std::mutex> g(g_hook_mu);
+    g_post_hook = std::move(hook);
+}
+
 bool PostMessage(Hwnd w, unsigned msg, uintptr_t wparam, intptr_t lparam) {
+    std::function<void(Hwnd, unsigned)> hook;
+    {
+        std::lock_guard<std::mutex> g(g_hook_mu);
+        hook = g_post_hook;
+    }
+    if (hook) hook(w, msg);
     auto win = Find(w);
     if (!win) return false;
     {
@@ -106,6 +119,13 @@ bool PostMessage(Hwnd w, unsigned msg, uintptr_t wparam, intptr_t lparam) {
     }
     win->cv.notify_all();
     return true;
+}
+
+size_t PendingMessages(Hwnd w) {
+    auto win = Find(w);
+    if (!win) return 0;
+    std::lock_guard<std::mutex> g(win->mu);
+    return win->queue.size();
 }
 
 void SendMessage(Hwnd w, unsigned msg, uintptr_t wparam, intptr_t lparam) {

@@ -49,6 +49,8 @@ Harness::Harness(const Options& options) : options_(options) {
     config.cols = options.cols;
     config.rows = options.rows;
     config.clock_frozen = true;
+    config.level_file = options.level;
+    config.com_device = options.com;
     std::string error;
     if (!simos::ParseClock(options.clock.c_str(), &config.clock_start)) {
         fprintf(stderr, "harness: bad clock '%s'\n", options.clock.c_str());

@@ -24,6 +24,8 @@ struct Options {
     int rows = 10;
     std::string clock = "2026-12-11 09:00:00";  // frozen during the run
     std::string root;                           // flash root; empty = a new temporary folder
+    std::string level;  // a file of the simulated level's answers (simos.h); empty = none
+    std::string com;    // a host serial device or pty for the serial port; empty = none
 };
 
 // Options for a screen of `cols` x `rows` text cells, the rest as default.

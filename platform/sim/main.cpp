@@ -36,6 +36,12 @@ const char kUsage[] =
     "  --scale N         PNG pixels per screen pixel (default 3)\n"
     "  --geometry CxR    text columns x rows (default 20x10; at most 160x160 pixels)\n"
     "  --log             print the device log (beeps, lights) when the run ends\n"
+    "  --level FILE      connect the serial port to a simulated digital level that\n"
+    "                    answers with the readings of FILE, one measurement a line:\n"
+    "                    \"READING_MM DISTANCE_M\", or the faults \"silence\", \"garbage\",\n"
+    "                    \"partial R D\", \"slow MS R D\", \"raw TEXT\"\n"
+    "  --com DEVICE      connect the serial port to a host serial device or pty\n"
+    "                    (a digital level on a USB serial adapter, 9600 8N1)\n"
     "  --help            this text\n"
     "\n"
     "Without --keys and with a terminal on stdin it runs interactively; without\n"
@@ -122,6 +128,10 @@ void ParseArgs(int argc, char** argv) {
                 Fail("bad geometry '" + v + "': use COLSxROWS, for example 16x8");
             opts.config.cols = c;
             opts.config.rows = r;
+        } else if (a == "--level") {
+            opts.config.level_file = value();
+        } else if (a == "--com") {
+            opts.config.com_device = value();
         } else if (a == "--log") {
             opts.log = true;
         } else {

@@ -20,6 +20,7 @@ void ResetPowerCut();
 bool MutationCuts(uint32_t* bytes);
 [[noreturn]] void PowerOff();
 bool ResetDisplay(const Config& config, std::string* error);
+bool ResetSerial(const Config& config, std::string* error);
 
 // Registers the routines of each module in the lookup table.
 void Register(unsigned group, unsigned index, void* routine);
@@ -32,6 +33,7 @@ void Impl(unsigned group, unsigned index, F routine) {
 void RegisterFiles();
 void RegisterDisplay();
 void RegisterTables();
+void RegisterSerial();
 
 }  // namespace detail
 }  // namespace simos

@@ -11,6 +11,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "clocktext.h"
 #include "flashpath.h"
 #include "internal.h"
 #include "norflash.h"
@@ -345,6 +346,7 @@ void BuildTable() {
     detail::RegisterFiles();
     detail::RegisterDisplay();
     detail::RegisterTables();
+    detail::RegisterSerial();
 }
 
 }  // namespace
@@ -369,6 +371,7 @@ bool Start(const Config& config, std::string* error) {
     if (!detail::ResetDisplay(config, error)) return false;
     detail::ResetFiles();
     detail::ResetPowerCut();
+    if (!detail::ResetSerial(config, error)) return false;
     s.host_start = std::chrono::steady_clock::now();
     s.manual_ms = 0;
     time_t start = config.clock_start;
@@ -408,25 +411,7 @@ void SetClock(time_t local) {
 }
 void AdvanceClock(uint64_t ms) { S().manual_ms += ms; }
 
-bool ParseClock(const char* text, time_t* out) {
-    int y, mo, d, h, mi, sec;
-    char tail;
-    if (sscanf(text, "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &sec, &tail) != 6) return false;
-    if (y < 1970 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
-        sec > 59 || h < 0 || mi < 0 || sec < 0)
-        return false;
-    struct tm t = {};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = sec;
-    *out = timegm(&t);
-    struct tm back;
-    gmtime_r(out, &back);
-    return back.tm_mday == d;  // 2026-02-30 is not a date
-}
+bool ParseClock(const char* text, time_t* out) { return clocktext::ParseClockAsUtc(text, out); }
 
 void PushKey(uint32_t raw) { S().keys.push_back(raw); }
 void PushKeys(const std::vector<uint32_t>& raw) {

@@ -3,9 +3,11 @@
 // Files live below a flash root folder on the host, the clock follows the
 // host clock from a settable start (or stands still for tests), the display
 // is a monochrome framebuffer drawn with GNU Unifont plus a shadow of the
-// text cells, and keys come from a queue. Devices the host does not have
-// (serial port, RFID, barcode, Bluetooth, Wi-Fi, GPRS) answer with failure
-// codes; lights, sounds and other side effects are written to a device log.
+// text cells, and keys come from a queue. The serial port is unconnected,
+// connected to a simulated digital level, or to a host serial device. Devices
+// the host does not have (RFID, barcode, Bluetooth, Wi-Fi, GPRS) answer with
+// failure codes; lights, sounds and other side effects are written to a
+// device log.
 //
 // Not thread-safe: the terminal application runs on one thread.
 #pragma once
@@ -28,6 +30,10 @@ struct Config {
     std::string font = "/usr/share/unifont/unifont.hex";
     std::string machine_sn = "QZ2026000001";
     std::string machine_type = "QZ-1000";
+    // The serial port: a file of the simulated level's answers (see
+    // ParseLevelScript), or a host serial device or pty; at most one.
+    std::string level_file;
+    std::string com_device;
 };
 
 // (Re)starts the OS: closes every open file, clears the screen, the key queue
@@ -45,7 +51,9 @@ time_t Now();
 uint64_t NowMs();
 void SetClock(time_t local);
 void AdvanceClock(uint64_t ms);
-// Parses "YYYY-MM-DD HH:MM:SS" as local calendar time.
+// Parses "YYYY-MM-DD HH:MM:SS" as the terminal's local calendar time, kept
+// as seconds counted as if it were UTC, whatever the host's zone
+// (clocktext.h).
 bool ParseClock(const char* text, time_t* out);
 
 // ---- keys ----
@@ -79,6 +87,28 @@ std::string RenderText(const TextScreen& screen);
 std::string GbkToUtf8(const std::string& gbk);
 // Writes the framebuffer as a PNG, each pixel a scale x scale square.
 bool WritePng(const std::string& path, int scale, std::string* error);
+
+// ---- serial port ----
+// The simulated digital level answers each request "GET/M/WI32/WI33" with
+// the next answer of its list (after the list: silence). A level script has
+// one answer per line; blank lines and "#" comments are ignored:
+//   1432.5 25.43             reading in mm, sight distance in m (after 300 ms)
+//   slow 7000 1432.5 25.43   the same answer after 7000 ms
+//   silence                  no answer
+//   garbage                  a line that is no measurement
+//   partial 1432.5 25.43     the first word only, without a line end
+//   raw TEXT                 TEXT and a line end
+struct LevelAnswer {
+    enum Kind { kReading, kSilence, kGarbage, kPartial, kRaw } kind = kReading;
+    double reading_mm = 0;
+    double distance_m = 0;
+    uint64_t delay_ms = 0;
+    std::string raw;
+};
+bool ParseLevelScript(const std::string& text, std::vector<LevelAnswer>* out, std::string* error);
+// Connects the port to the simulated level with these answers.
+bool SetLevelScript(const std::string& text, std::string* error);
+size_t LevelAnswersLeft();
 
 // ---- file faults ----
 // One switch of faults in the flash's file system, so that tests and the

@@ -30,7 +30,9 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "水准测量记簿软件" OR NOT out MATCH
 endif()
 
 # Bad input: a one-line error and a non-zero exit.
-foreach(args "--bogus" "--keys;missing.txt" "--clock;yesterday" "--root;/proc/none/x")
+file(WRITE ${WORK}/level-bad.txt "1432.5\n")
+foreach(args "--bogus" "--keys;missing.txt" "--clock;yesterday" "--root;/proc/none/x"
+             "--level;missing.txt" "--level;level-bad.txt" "--level;/dev/null;--com;/dev/null")
   execute_process(COMMAND ${FIELDBOOK} ${args} WORKING_DIRECTORY ${WORK}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(rc EQUAL 0 OR NOT err MATCHES "^fieldbook: [^\n]*\n$")

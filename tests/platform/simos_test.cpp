@@ -376,6 +376,14 @@ TEST(TerminalStart, RefusesWhatItCannotRunWithAOneLineReason) {
          "cannot read the font"},
         {"root is a file", [](simos::Config& c) { c.root = "/etc/hostname"; }, "is not a folder"},
         {"screen too large", [](simos::Config& c) { c.cols = 21; }, "160 x 160"},
+        {"missing level file", [](simos::Config& c) { c.level_file = "/nonexistent/level"; },
+         "cannot read the level file"},
+        {"level and device",
+         [](simos::Config& c) {
+             c.level_file = "/dev/null";
+             c.com_device = "/dev/null";
+         },
+         "not both"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -387,6 +395,41 @@ TEST(TerminalStart, RefusesWhatItCannotRunWithAOneLineReason) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
+}
+
+TEST(SimulatedLevel, ScriptLinesAndTheirMistakes) {
+    std::vector<simos::LevelAnswer> answers;
+    std::string error;
+    ASSERT_TRUE(simos::ParseLevelScript(
+        "# answers\n1432.5 25.43\n\nslow 7000 1.5 3 # late\nsilence\ngarbage\n"
+        "partial 1 2\nraw 32...8+0 x\n",
+        &answers, &error))
+        << error;
+    ASSERT_EQ(answers.size(), 6u);
+    EXPECT_EQ(answers[0].kind, simos::LevelAnswer::kReading);
+    EXPECT_EQ(answers[0].reading_mm, 1432.5);
+    EXPECT_EQ(answers[0].distance_m, 25.43);
+    EXPECT_EQ(answers[1].delay_ms, 7000u);
+    EXPECT_EQ(answers[2].kind, simos::LevelAnswer::kSilence);
+    EXPECT_EQ(answers[3].kind, simos::LevelAnswer::kGarbage);
+    EXPECT_EQ(answers[4].kind, simos::LevelAnswer::kPartial);
+    EXPECT_EQ(answers[5].raw, "32...8+0 x");
+    for (const char* bad : {"1432.5", "abc 2", "1 2 3", "slow x 1 2", "slow 10", "partial"}) {
+        EXPECT_FALSE(simos::ParseLevelScript(std::string("silence\n") + bad, &answers, &error))
+            << bad;
+        EXPECT_NE(error.find("level line 2"), std::string::npos) << error;
+    }
+}
+
+TEST_F(Terminal, UnconnectedSerialPortIsSilent) {
+    char setting[] = "9600,N,8,1", text[] = "GET/M/WI32/WI33\r\n";
+    uint8 buf[16];
+    _ComSet((uint8*)setting, 1);
+    _SendComStr((uint8*)text, (uint32)strlen(text));
+    uint32 before = _GetTickCount();
+    EXPECT_EQ(_GetComStr(buf, sizeof buf, 500), 0u);
+    EXPECT_EQ(_GetTickCount() - before, 500u);  // the wait passes on the frozen clock
+    _CloseCom();
 }
 
 }  // namespace

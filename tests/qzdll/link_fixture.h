@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -25,15 +27,35 @@
 
 namespace qztest {
 
-// One bus folder per test process, set before anything enumerates.
+// A new folder in /tmp (short, as socket paths on the bus must be), removed
+// with all it holds when the object goes, so that tests leave nothing behind.
+class TempDir {
+  public:
+    explicit TempDir(const std::string& prefix) {
+        std::string tmpl = "/tmp/" + prefix + ".XXXXXX";
+        std::vector<char> name(tmpl.begin(), tmpl.end());
+        name.push_back('\0');
+        if (mkdtemp(name.data()) != nullptr) path_ = name.data();
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// One folder per test process, holding the bus (set before anything
+// enumerates) and a folder per test; removed when the process ends.
 inline const std::string& ProcessDir() {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/qzt.XXXXXX";
-        std::string d = mkdtemp(tmpl);
-        setenv("QZ_USB_BUS", (d + "/bus").c_str(), 1);
-        return d;
-    }();
-    return dir;
+    static const TempDir dir("qzt");
+    static const bool bus_set = setenv("QZ_USB_BUS", (dir.path() + "/bus").c_str(), 1) == 0;
+    (void)bus_set;
+    return dir.path();
 }
 
 inline std::string ReadFile(const std::string& path) {
@@ -73,6 +95,8 @@ class LinkTest : public ::testing::Test {
         pc::SetDebugSink(nullptr);
         if (sim_) sim_->Stop();
         sim_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
     }
 
     // Starts a simulated terminal whose host clock stands at `now`.
@@ -143,6 +167,15 @@ inline std::string Trace(const std::vector<hcsim::Seen>& seen) {
         if (p.kind == 'D') s += "(" + std::to_string(p.length) + ")";
     }
     return s;
+}
+
+// The trace once the terminal has taken at least `count` packets: a last
+// packet that has no answer ('C' 'G' 'N', 'C' 'L' 'N') may still be on its
+// way to the terminal when the operation returns. Waits 10 s at most.
+inline std::string TraceOf(hcsim::PacketFirmware* fw, size_t count) {
+    for (int i = 0; i < 10000 && fw->seen().size() < count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Trace(fw->seen());
 }
 
 }  // namespace qztest

@@ -56,13 +56,13 @@ TEST_F(PacketTest, LargeFilesArriveByteIdenticalBothWays) {
     std::string a = Pattern(300001, 1), b = Pattern(4089, 2);
     WriteFile(pc_ + "/A.BIN", a);
     WriteFile(pc_ + "/B.BIN", b);
-    EXPECT_EQ(0, Stepped([&] {
+    EXPECT_EQ(qz::kOk, Stepped([&] {
                   return qz::PacketSendFiles(
                       {{pc_ + "/A.BIN", "/FLASH/A.BIN"}, {pc_ + "/B.BIN", "/FLASH/B.BIN"}}, 0);
               }));
     EXPECT_EQ(a, ReadFile(flash_ + "/A.BIN"));
     EXPECT_EQ(b, ReadFile(flash_ + "/B.BIN"));
-    EXPECT_EQ(0, Stepped([&] {
+    EXPECT_EQ(qz::kOk, Stepped([&] {
                   return qz::PacketFetchFiles({{pc_ + "/A2.BIN", "/FLASH/A.BIN"}}, 0);
               }));
     EXPECT_EQ(a, ReadFile(pc_ + "/A2.BIN"));
@@ -76,11 +76,11 @@ TEST_F(PacketTest, FetchReplacesThePcFileAndShowsTheTransfer) {
     // without regard to case.
     WriteFile(flash_ + "/data/Line01.txt", data);
     WriteFile(pc_ + "/LINE01.TXT", "old content that is longer than nothing");
-    EXPECT_EQ(0, Stepped([&] {
+    EXPECT_EQ(qz::kOk, Stepped([&] {
                   return qz::PacketFetchFiles({{pc_ + "/LINE01.TXT", "/FLASH/DATA/LINE01.TXT"}}, 1);
               }));
     EXPECT_EQ(data, ReadFile(pc_ + "/LINE01.TXT"));
-    EXPECT_EQ("CN0 CGD CGY CGN", Trace(fw_->seen()));
+    EXPECT_EQ("CN0 CGD CGY CGN", qztest::TraceOf(fw_, 4));
 
     qz::ProgressFace f = qz::LastFace();
     EXPECT_EQ("UpLoad (HC->PC)", f.title());
@@ -93,21 +93,21 @@ TEST_F(PacketTest, FetchReplacesThePcFileAndShowsTheTransfer) {
 }
 
 TEST_F(PacketTest, FetchOfMissingFileIsNoSuchFile) {
-    EXPECT_EQ(-3, Stepped([&] {
-        return qz::PacketFetchFiles({{pc_ + "/X.TXT", "/FLASH/NONE.TXT"}}, 0);
-    }));
+    EXPECT_EQ(qz::kNoSuchFile, Stepped([&] {
+                  return qz::PacketFetchFiles({{pc_ + "/X.TXT", "/FLASH/NONE.TXT"}}, 0);
+              }));
     struct stat st;
     EXPECT_NE(0, stat((pc_ + "/X.TXT").c_str(), &st));
 }
 
 TEST_F(PacketTest, PcFileThatCannotBeOpenedIsMinus5) {
     WriteFile(flash_ + "/T.TXT", "x");
-    EXPECT_EQ(-5, Stepped([&] {
-        return qz::PacketSendFiles({{pc_ + "/MISSING.BIN", "/FLASH/M.BIN"}}, 0);
-    }));
-    EXPECT_EQ(-5, Stepped([&] {
-        return qz::PacketFetchFiles({{pc_ + "/no/such/dir/T.TXT", "/FLASH/T.TXT"}}, 0);
-    }));
+    EXPECT_EQ(qz::kPcFileFailed, Stepped([&] {
+                  return qz::PacketSendFiles({{pc_ + "/MISSING.BIN", "/FLASH/M.BIN"}}, 0);
+              }));
+    EXPECT_EQ(qz::kPcFileFailed, Stepped([&] {
+                  return qz::PacketFetchFiles({{pc_ + "/no/such/dir/T.TXT", "/FLASH/T.TXT"}}, 0);
+              }));
 }
 
 TEST_F(PacketTest, OverwriteQuestion) {
@@ -115,14 +115,14 @@ TEST_F(PacketTest, OverwriteQuestion) {
         int ask;
         bool exists;
         pc::Answer answer;
-        int result;
+        qz::OpResult result;
         bool asked;
         bool replaced;
     } cases[] = {
-        {0, true, pc::Answer::kNo, 0, false, true},
-        {1, true, pc::Answer::kYes, 0, true, true},
-        {1, true, pc::Answer::kNo, -6, true, false},
-        {1, false, pc::Answer::kNo, 0, false, true},
+        {0, true, pc::Answer::kNo, qz::kOk, false, true},
+        {1, true, pc::Answer::kYes, qz::kOk, true, true},
+        {1, true, pc::Answer::kNo, qz::kDeclined, true, false},
+        {1, false, pc::Answer::kNo, qz::kOk, false, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -168,7 +168,7 @@ TEST_F(PacketTest, ListingsFillTheBufferFromItsStart) {
 TEST_F(PacketTest, ListingOfMissingDirectoryCopiesNothing) {
     unsigned char entries[64];
     std::memset(entries, 0xEE, sizeof entries);
-    EXPECT_EQ(-3, Stepped([&] { return qz::PacketList("/FLASH/NOPE", entries, 2); }));
+    EXPECT_EQ(qz::kNoSuchFile, Stepped([&] { return qz::PacketList("/FLASH/NOPE", entries, 2); }));
     EXPECT_EQ(0xEE, entries[0]);
 }
 
@@ -195,7 +195,7 @@ TEST_F(PacketTest, LengthsClaimedByTheTerminalAreBounded) {
     int n = Stepped([&] { return qz::PacketList("/FLASH/D", few.data(), 2); });
     EXPECT_LE(n, 2);
     EXPECT_EQ(0xEE, few[2 * 32]);
-    EXPECT_EQ(0, Stepped([&] {
+    EXPECT_EQ(qz::kOk, Stepped([&] {
                   return qz::PacketFetchFiles({{pc_ + "/A.DBF", "/FLASH/D/A.DBF"}}, 0);
               }));
     EXPECT_EQ(4088u, ReadFile(pc_ + "/A.DBF").size());  // one chunk at most
@@ -206,7 +206,7 @@ TEST_F(PacketTest, OneRequestOperationsAndTheirRefusals) {
         const char* name;
         void (*fault)(hcsim::Faults*);
         int (*op)(const std::string& flash);
-        int result;
+        qz::OpResult result;
     };
     auto none = [](hcsim::Faults*) {};
     Case cases[] = {
@@ -215,34 +215,35 @@ TEST_F(PacketTest, OneRequestOperationsAndTheirRefusals) {
              WriteFile(fl + "/DEL.TXT", "x");
              return qz::PacketDelete("/FLASH/DEL.TXT");
          },
-         0},
+         qz::kOk},
         {"delete missing", none, [](const std::string&) { return qz::PacketDelete("/FLASH/NO"); },
-         -8},
+         qz::kDeleteRefused},
         {"delete refused", [](hcsim::Faults* f) { f->refuse_delete = true; },
          [](const std::string& fl) {
              WriteFile(fl + "/DEL.TXT", "x");
              return qz::PacketDelete("/FLASH/DEL.TXT");
          },
-         -8},
+         qz::kDeleteRefused},
         {"set clock", none,
-         [](const std::string&) { return qz::PacketSetTime("2013-09-11 08:05:09"); }, 0},
+         [](const std::string&) { return qz::PacketSetTime("2013-09-11 08:05:09"); }, qz::kOk},
         {"set clock refused", [](hcsim::Faults* f) { f->refuse_set_clock = true; },
-         [](const std::string&) { return qz::PacketSetTime("2013-09-11 08:05:09"); }, -9},
-        {"mkdir", none, [](const std::string&) { return qz::PacketMkdir("/FLASH/NEW"); }, 0},
+         [](const std::string&) { return qz::PacketSetTime("2013-09-11 08:05:09"); },
+         qz::kSetTimeRefused},
+        {"mkdir", none, [](const std::string&) { return qz::PacketMkdir("/FLASH/NEW"); }, qz::kOk},
         {"mkdir refused", [](hcsim::Faults* f) { f->refuse_mkdir = true; },
-         [](const std::string&) { return qz::PacketMkdir("/FLASH/NEW"); }, -10},
+         [](const std::string&) { return qz::PacketMkdir("/FLASH/NEW"); }, qz::kMkdirRefused},
         {"rmdir", none,
          [](const std::string& fl) {
              (void)!system(("mkdir -p " + fl + "/OLD").c_str());
              return qz::PacketRmdir("/FLASH/OLD");
          },
-         0},
+         qz::kOk},
         {"rmdir refused", [](hcsim::Faults* f) { f->refuse_rmdir = true; },
          [](const std::string& fl) {
              (void)!system(("mkdir -p " + fl + "/OLD").c_str());
              return qz::PacketRmdir("/FLASH/OLD");
          },
-         -11},
+         qz::kRmdirRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,7 +260,7 @@ TEST_F(PacketTest, OneRequestOperationsAndTheirRefusals) {
 
 TEST_F(PacketTest, DeleteShowsItsFace) {
     WriteFile(flash_ + "/A.TXT", "x");
-    EXPECT_EQ(0, Stepped([] { return qz::PacketDelete("/FLASH/A.TXT"); }));
+    EXPECT_EQ(qz::kOk, Stepped([] { return qz::PacketDelete("/FLASH/A.TXT"); }));
     struct stat st;
     EXPECT_NE(0, stat((flash_ + "/A.TXT").c_str(), &st));
     qz::ProgressFace f = qz::LastFace();
@@ -271,20 +272,20 @@ TEST_F(PacketTest, DeleteShowsItsFace) {
 TEST_F(PacketTest, ClockAndSerialNumber) {
     char id[13];
     std::memset(id, 'x', sizeof id);
-    EXPECT_EQ(0, Stepped([&] { return qz::PacketGetId(id); }));
+    EXPECT_EQ(qz::kOk, Stepped([&] { return qz::PacketGetId(id); }));
     EXPECT_STREQ("HC2015011201", id);
 
-    EXPECT_EQ(0, Stepped([] { return qz::PacketSetTime("2013-09-11 08:05:09"); }));
+    EXPECT_EQ(qz::kOk, Stepped([] { return qz::PacketSetTime("2013-09-11 08:05:09"); }));
     char clock[20];
     std::memset(clock, 'x', sizeof clock);
-    EXPECT_EQ(0, Stepped([&] { return qz::PacketGetTime(clock); }));
+    EXPECT_EQ(qz::kOk, Stepped([&] { return qz::PacketGetTime(clock); }));
     EXPECT_STREQ("2013-09-11 08:05:09", clock);  // the terminal's host clock stands still
-    EXPECT_EQ(-9, Stepped([] { return qz::PacketSetTime("not a time"); }));
+    EXPECT_EQ(qz::kSetTimeRefused, Stepped([] { return qz::PacketSetTime("not a time"); }));
 
     hcsim::Faults slow;
     slow.slow_ms = 50;  // real time; the dialog's clock stands still meanwhile
     fw_->SetFaults(slow);
-    EXPECT_EQ(0, Stepped([&] { return qz::PacketGetId(id); }));
+    EXPECT_EQ(qz::kOk, Stepped([&] { return qz::PacketGetId(id); }));
 }
 
 TEST_F(PacketTest, TerminalThatDoesNotAnswerProperlyIsNoAnswer) {
@@ -311,7 +312,7 @@ TEST_F(PacketTest, TerminalThatDoesNotAnswerProperlyIsNoAnswer) {
         fw_->SetFaults(f);
         int64_t elapsed = 0;
         auto send = [&] { return qz::PacketSendFiles({{pc_ + "/BIG.BIN", "/FLASH/BIG.BIN"}}, 0); };
-        EXPECT_EQ(-1, Stepped(send, &elapsed, f.no_answer));
+        EXPECT_EQ(qz::kNoAnswer, Stepped(send, &elapsed, f.no_answer));
         if (c.by_watchdog) {
             EXPECT_GE(elapsed, 5000);
         } else {
@@ -344,7 +345,7 @@ TEST_F(PacketTest, SilentTerminalEndsByTheWatchdogAtFiveSeconds) {
     clock.Advance(100);
     caller.join();
     pc::SetClock(nullptr);
-    EXPECT_EQ(-1, result.load());
+    EXPECT_EQ(qz::kNoAnswer, result.load());
 }
 
 TEST_F(PacketTest, MoreThanSixteenFilesSendsSixteen) {
@@ -354,7 +355,7 @@ TEST_F(PacketTest, MoreThanSixteenFilesSendsSixteen) {
         WriteFile(pc_ + "/" + n, n);
         items.push_back({pc_ + "/" + n, "/FLASH/" + n});
     }
-    EXPECT_EQ(0, Stepped([&] { return qz::PacketSendFiles(items, 0); }));
+    EXPECT_EQ(qz::kOk, Stepped([&] { return qz::PacketSendFiles(items, 0); }));
     struct stat st;
     EXPECT_EQ(0, stat((flash_ + "/M15.TXT").c_str(), &st));
     EXPECT_NE(0, stat((flash_ + "/M16.TXT").c_str(), &st));
@@ -363,8 +364,8 @@ TEST_F(PacketTest, MoreThanSixteenFilesSendsSixteen) {
 TEST(PacketNoTerminal, OpenFailsWithMinus2) {
     qztest::ProcessDir();
     char id[13];
-    EXPECT_EQ(-2, qz::PacketGetId(id));
-    EXPECT_EQ(-2, qz::PacketSendFiles({{"/x", "/FLASH/x"}}, 0));
+    EXPECT_EQ(qz::kLinkNotOpened, qz::PacketGetId(id));
+    EXPECT_EQ(qz::kLinkNotOpened, qz::PacketSendFiles({{"/x", "/FLASH/x"}}, 0));
 }
 
 }  // namespace
@@ -412,9 +413,9 @@ TEST_F(PacketTest, FetchIntoAFullPcDiskIsAFailure) {
     for (size_t size : {20000u, 100u}) {
         SCOPED_TRACE(size);
         WriteFile(flash_ + "/F.BIN", Pattern(size));
-        EXPECT_EQ(-5, Stepped([&] {
-            return qz::PacketFetchFiles({{"/dev/full", "/FLASH/F.BIN"}}, 0);
-        }));
+        EXPECT_EQ(qz::kPcFileFailed, Stepped([&] {
+                      return qz::PacketFetchFiles({{"/dev/full", "/FLASH/F.BIN"}}, 0);
+                  }));
     }
 }
 

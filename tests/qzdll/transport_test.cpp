@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <condition_variable>
 #include <cstring>
 
 #include "link_fixture.h"
@@ -83,6 +84,60 @@ TEST_F(TransportTest, UsbPortReadsOnePacketPerEnableAndRepeatsIt) {
     for (const char* t :
          {"\n打开U2C成功", "\n发送完成", "\n使能读取", "\n尝试读取数据", "\n复位等待"})
         EXPECT_NE(std::string::npos, log.find(t)) << t;
+}
+
+// The reader never looks idle before its answer is queued: a caller that
+// finds the link idle and nothing queued takes the operation as waiting for
+// a timer (the link tests' clock stepping relies on it). Every post is held
+// up for a moment to widen any gap, and the answers go to a window that
+// takes none, so that its queue counts what was posted.
+TEST_F(TransportTest, ReaderIsBusyUntilItsAnswerIsQueued) {
+    hcsim::PacketFirmware* fw = StartTerminal();
+    ASSERT_EQ(0, qz::OpenUsbLink());
+    std::mutex mu;
+    std::condition_variable cv;
+    bool release = false;
+    std::atomic<pc::Hwnd> window{0};
+    std::thread owner([&] {
+        pc::RunModal([&](pc::Hwnd h, unsigned msg, uintptr_t, intptr_t) {
+            if (msg != pc::kMsgInitDialog) return;
+            window = h;
+            std::unique_lock<std::mutex> l(mu);
+            cv.wait(l, [&] { return release; });
+            pc::EndDialog(h, 0);
+        });
+    });
+    while (window == 0) std::this_thread::yield();
+    qz::g_UsbLink.notify_window = window.load();
+    pc::SetPostHook([](pc::Hwnd, unsigned msg) {
+        if (msg == qz::WM_LINK_DATA) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+
+    const unsigned char request[4096] = {'C', 0, 'G', 'T'};
+    int seen_idle_before_queued = 0;
+    for (size_t i = 1; i <= 50; ++i) {
+        if (qz::UsbWrite(request, sizeof request) != 0) {
+            ADD_FAILURE() << "request " << i << " not sent";
+            break;
+        }
+        qz::EnableRead();
+        while (qz::UsbLinkBusy()) {
+        }
+        if (pc::PendingMessages(window) != i) ++seen_idle_before_queued;
+        while (pc::PendingMessages(window) < i) std::this_thread::yield();
+    }
+    EXPECT_EQ(0, seen_idle_before_queued);
+    EXPECT_EQ(0, fw->protocol_errors());
+
+    pc::SetPostHook(nullptr);
+    qz::g_UsbLink.notify_window = 0;
+    {
+        std::lock_guard<std::mutex> g(mu);
+        release = true;
+    }
+    cv.notify_all();
+    owner.join();
+    qz::CloseUsbLink();
 }
 
 int ThreadCount() {
@@ -187,8 +242,9 @@ TEST(PortNumbers, MapToDevices) {
 }
 
 TEST(PortNumbers, SearchComFindsTheTerminalsSerialDevice) {
-    char tmpl[] = "/tmp/qzsys.XXXXXX";
-    std::string sys = mkdtemp(tmpl);
+    qztest::TempDir sys_dir("qzsys");
+    const std::string& sys = sys_dir.path();
+    ASSERT_FALSE(sys.empty());
     std::string dev = sys + "/devices/usb1/1-1";
     ASSERT_EQ(0, system(("mkdir -p " + dev + "/1-1:1.0 " + sys + "/class/tty/ttyS0 " + sys +
                          "/class/tty/ttyACM2")
@@ -204,7 +260,6 @@ TEST(PortNumbers, SearchComFindsTheTerminalsSerialDevice) {
     WriteFile(dev + "/idProduct", "4a48\n");
     EXPECT_EQ(5, SearchCom(5));
     unsetenv("QZ_SYSFS");
-    EXPECT_EQ(0, system(("rm -rf " + sys).c_str()));
 }
 
 TEST(Exports, SharedLibraryExportsUnmangledNames) {

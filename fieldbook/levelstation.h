@@ -13,9 +13,6 @@
 // readings: reading units of readingScale mm); distances in metres.
 #pragma once
 
-// Tests that need the station screens skip them with the stand-in.
-#define QZ_STATION_STANDIN 1
-
 #include "levelinfo.h"
 #include "levelproject.h"
 
@@ -144,8 +141,8 @@ class LevelStation {
     // Asks the digital level for the reading at `index`; 1 with the reading
     // and its distance stored and their bits set.
     int MeasureDigital(int index);
-    // Runs the reading's key loop; returns the box's or the keypad's code.
-    int AskManual(int index);
+    // The digital level's keys for reading `index`: 13 once measured, -1,
+    // -2 or 22 as the text box gives them, 0 when the window has closed.
     int AskDigital(int index);
 };
 
