@@ -1,4 +1,5 @@
 #include "ijiaocheck.h"
+#include "numtext.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -56,8 +57,8 @@ int WriteResult(int* f, void* context) {
 // Form of the distances; loops while they cannot serve. 1 accepted, 0 left.
 int DistanceForm(IAngleCheck& c, const char* fileName) {
     char timeLine[40], fileLine[40], date[40];
-    snprintf(timeLine, sizeof timeLine, "时间: %s", sz_getformattime("%H%M%S", strTime));
-    snprintf(fileLine, sizeof fileLine, "文件:%s", fileName);
+    qz_snprintf(timeLine, sizeof timeLine, "时间: %s", sz_getformattime("%H%M%S", strTime));
+    qz_snprintf(fileLine, sizeof fileLine, "文件:%s", fileName);
     sz_getformattime("%Y年%m月%d日", date);
     htForm form;
     form.Add("方法: IABI");
@@ -138,9 +139,9 @@ char* IAngleVerdict(int level, double i, char* buf) {
     if (level == 1 || level == 2) limit = 15;
     if (level == 3 || level == 4) limit = 20;
     if (limit > 0)
-        snprintf(buf, 40, "i角%5.2lf检测%s", i, fabs(i) < limit ? "合格" : "超限");
+        qz_snprintf(buf, 40, "i角%5.2lf检测%s", i, fabs(i) < limit ? "合格" : "超限");
     else
-        snprintf(buf, 40, "i角计算结果%5.2lf", i);
+        qz_snprintf(buf, 40, "i角计算结果%5.2lf", i);
     return buf;
 }
 
@@ -157,7 +158,7 @@ char* makeifilename(char* buf) {
     sz_getformattime("%y%m%d", day);
     buf[0] = 0;
     for (const char* n = kCounters; *n; ++n) {
-        snprintf(name, sizeof name, "I%.6s%c.ij", day, *n);
+        qz_snprintf(name, sizeof name, "I%.6s%c.ij", day, *n);
         if (!FileExists(name)) {
             memcpy(buf, name, strlen(name) + 1);
             break;
@@ -182,7 +183,7 @@ int ijiaocheck(LevelSection* section) {
     IAngleCompute(c, project.staff.division, project.instrument.precisionInv);
 
     char verdict[40], question[80];
-    snprintf(question, sizeof question, "%s\n是否保存i角检测文件?",
+    qz_snprintf(question, sizeof question, "%s\n是否保存i角检测文件?",
              IAngleVerdict(project.level, c.i, verdict));
     if (MsgBox(question, MsgBoxOkCancel, kTitle, 0, 0, 0, 0) != 13) return 0;
 

@@ -1,45 +1,147 @@
+// The section's lifecycle: menu, set-up forms, station loop, observation
+// windows, end and abandon. The record files are written in sectionfile.cpp.
 #include "levelsection.h"
 
+#include <math.h>
 #include <stdio.h>
+#include <string.h>
 
+#include "armiobase.h"
+#include "htform.h"
+#include "htmenu.h"
+#include "levelstation.h"
 #include "leveltime.h"
 #include "numtext.h"
 #include "msgbox.h"
-#include <string.h>
 #include "timefmt.h"
+#include "utils.h"
 
 const char LevelSection::SystemTempFile[] = "gb2dBN.tmp";
+const double kNoParam = 9876543210.0;
+
+htTextBox* boxstartj = 0;
+htTextBox* boxstartw = 0;
+htTextBox* boxendj = 0;
+htTextBox* boxendw = 0;
+
+namespace {
+
+const char kDataFolder[] = ".\\dataszd\\";
+const char kBackupFolder[] = ".\\szdbak\\";
+
+// Non-zero when the caption begins with the first character of `item`.
+int Is(const char* caption, const char* item) {
+    return caption && caption[0] && caption[0] == item[0] && caption[1] == item[1];
+}
+
+// Clears the box pointers of a form when it goes out of scope.
+struct BoxPair {
+    htTextBox** a;
+    htTextBox** b;
+    BoxPair(htTextBox** x, htTextBox** y) : a(x), b(y) {}
+    ~BoxPair() { *a = *b = 0; }
+};
+
+// The latitude and longitude boxes of a point form, remembered for the
+// point pickers.
+void AddPosition(htForm& form, htTextBox** lat, htTextBox** lon, double& latitude,
+                 double& longitude) {
+    *lat = form.AddFull(8, "", "纬度", checkAngle, 0, TextBoxNumber);
+    (*lat)->BindVar(latitude);
+    *lon = form.AddFull(8, "", "经度", checkAngle, 0, TextBoxNumber);
+    (*lon)->BindVar(longitude);
+}
+
+// The special operations come with their own module; until then they say so.
+void SpecialNotAvailable(const char* caption) { NotAvailable(caption); }
+
+}  // namespace
+
+void NotAvailable(const char* what) {
+    char text[96];
+    qz_snprintf(text, sizeof text, "%s功能在此版本中尚未提供", what);
+    MsgBox(text);
+}
+
+int ValidSectionName(const char* name) {
+    if (!name || strlen(name) != 8) return 0;
+    // The name becomes part of a path: no folder separators, no characters a
+    // file name cannot hold, nothing that would break a record line.
+    for (const char* p = name; *p; ++p)
+        if ((unsigned char)*p < 0x20 || strchr("\\/:*?\"<>|. ", *p)) return 0;
+    return 1;
+}
+
+const char* checkFileName(const char* name) {
+    if (!name || strlen(name) != 8) return "文件名为8个字符";
+    if (!ValidSectionName(name)) return "文件名不能含有\\/:*?\"<>|.和空格";
+    char path[32];
+    qz_snprintf(path, sizeof path, "%s%s.szd", kDataFolder, name);
+    if (FileExists(path)) return "文件名已被使用";
+    return 0;
+}
 
 LevelSection::LevelSection(LevelProject* p) {
-    distDiffSum = 0;
-    checkValue = 0;
-    lastHeight = prevHeight = 0;
-    errorStations = rightErrorStations = 0;
-    rightDistDiffSum = rightDistanceSum = 0;
-    rightLastHeight = rightPrevHeight = 0;
-    backStaffNo[0] = frontStaffNo[0] = startPoint[0] = endPoint[0] = 0;
-    startLongitude = startLatitude = 0;
-    filePath[0] = backupPath[0] = 0;
-    endLongitude = endLatitude = 0;
-    sectionMark[0] = 0;
-    eventCount = rollbackCount = riverStation = 0;
-    heightSum = rightHeightSum = distanceSum = 0;
-    interim = 0;
-    state = SectionNone;
-    stationCount = forward = nightMode = 0;
-    backStaffConst = frontStaffConst = 0;
+    Clear();
     project = p;
     limit = p ? &p->limit : 0;
     station = station2 = 0;
     timeWindows = 0;
 }
 
-LevelSection::~LevelSection() { delete timeWindows; }
+LevelSection::~LevelSection() {
+    delete station;
+    delete station2;
+    delete timeWindows;
+}
 
-void NotAvailable(const char* what) {
-    char text[96];
-    qz_snprintf(text, sizeof text, "%s功能在此版本中尚未提供", what);
-    MsgBox(text);
+int LevelSection::TwoLines() const { return project && project->lineType != 1; }
+
+void LevelSection::SectionName(char* buf) const {
+    const char* name = filePath;
+    size_t folder = strlen(kDataFolder);
+    if (strncmp(name, kDataFolder, folder) == 0) name += folder;
+    size_t n = strcspn(name, ".");
+    if (n > 8) n = 8;
+    memcpy(buf, name, n);
+    buf[n] = 0;
+}
+
+// ---- menu ----
+
+const char* LevelSection::GetMenuItem(int lastKey) {
+    htMenu menu(10, false);
+    menu.SetTitle("测段观测菜单");
+    int timeItems = 0;
+    if (state == SectionNone) {
+        menu.AddItem("创建新测段");
+    } else if (state == SectionReady) {
+        menu.AddItem("开始观测");
+        menu.AddItem("作废测段");
+        timeItems = 1;
+    } else if (interim == 1) {
+        menu.AddItem("间歇检测");
+        menu.AddItem("作废测段");
+        timeItems = 1;
+    } else {
+        menu.AddItem("水准观测");
+        if (stationCount > 2) menu.AddItem("间歇");
+        if (stationCount != 0) menu.AddItem("退一站");
+        menu.AddItem("随机观测条件");
+        if (stationCount != 0) menu.AddItem("测段结束");
+        if (project && project->lineType == 1) menu.AddItem("短跨河");
+        menu.AddItem("上下标志联测");
+        menu.AddItem("作废测段");
+        timeItems = 1;
+    }
+    if (timeItems && limit && limit->isCheckTime) {
+        menu.AddItem("查询观测时间");
+        menu.AddItem(nightMode == 0 ? "夜间观测" : "白天观测");
+    }
+    menu.AddItem("返回菜单");
+    if (lastKey < 0 || lastKey >= menu.count) lastKey = 0;
+    const char* chosen = menu.Run(1, 1, lastKey, pda.ScreenRows, pda.ScreenCols, false);
+    return chosen ? chosen : "";
 }
 
 int LevelSection::ShowSectionMenu() {
@@ -49,21 +151,159 @@ int LevelSection::ShowSectionMenu() {
         project->name[0] = 0;
         if (!project->Config()) return 0;
     }
-    NotAvailable("测段观测");
-    return 0;
+    int lastKey = 0;
+    for (;;) {
+        const char* c = GetMenuItem(lastKey);
+        lastKey = GetLastMenuKey();
+        if (!c[0] || Is(c, "返")) return 0;
+        if (Is(c, "创"))
+            InitSection();
+        else if (Is(c, "开"))
+            StartSection();
+        else if (Is(c, "水"))
+            ReadStation();
+        else if (Is(c, "间"))
+            SpecialNotAvailable(strlen(c) == 4 ? "间歇" : "间歇检测");
+        else if (Is(c, "退"))
+            SpecialNotAvailable("退一站");
+        else if (Is(c, "随"))
+            SpecialNotAvailable("随机观测条件");
+        else if (Is(c, "测"))
+            SectionEnd();
+        else if (Is(c, "上"))
+            SpecialNotAvailable("上下标志联测");
+        else if (Is(c, "作"))
+            SectionAbandon();
+        else if (Is(c, "短"))
+            SpecialNotAvailable("短跨河");
+        else if (Is(c, "夜") || Is(c, "白"))
+            SpecialNotAvailable("夜间观测");
+        else if (Is(c, "查") && timeWindows)
+            timeWindows->ShowTime("测段观测时间范围");
+    }
 }
 
-int LevelSection::LoadStatsVar() {
-    if (!FileExists(SystemTempFile)) return 0;
-    MsgBox("发现未完成测段，此版本不能继续测段观测");
-    return 0;
+// ---- set-up ----
+
+int LevelSection::InitSection() {
+    char name[9] = "";
+    char start[41];
+    CopyText(start, endPoint, sizeof start);
+    {
+        htForm form;
+        BoxPair boxes(&boxstartj, &boxstartw);
+        form.AddFull(8, "", "文件名", checkFileName, 0, TextBoxText)->BindVar(name);
+        form.AddFull(40, start, "起测点", CheckRecordText, 0, TextBoxText)->BindVar(start);
+        if (limit && limit->isCheckTime)
+            AddPosition(form, &boxstartw, &boxstartj, startLatitude, startLongitude);
+        if (form.Run("测段信息输入") != 13) return 0;
+    }
+    CopyText(startPoint, start, sizeof startPoint);
+    CopyText(filePath, name, sizeof filePath);
+    SyncSection();
+    if (!SectionStart()) return 0;
+    if (!CreateSection()) return 0;
+    if (limit && limit->isCheckTime) {
+        if (!CheckTime()) return 0;
+        timeWindows->ShowTime("观测时间");
+    }
+    StartSection();
+    return 1;
 }
+
+int LevelSection::SectionStart() {
+    char direction[9];
+    char count[7];
+    backStaffNo[0] = 0;
+    const char* staff1 = project ? project->staff.staff1No : "";
+    const char* staff2 = project ? project->staff.staff2No : "";
+    {
+        htForm form;
+        form.AddFull(8, "往测", "观测方向", 0, 0, TextBoxSelect)
+            ->BindMenu("选择观测方向", 2, "往测", "返测")
+            ->BindVar(direction);
+        form.AddFull(6, "第1次", "观测次数", 0, 0, TextBoxSelect)
+            ->BindMenu("当前方向观测次数", 6, "第1次", "第2次", "第3次", "第4次", "第5次", "第6次")
+            ->BindVar(count);
+        form.AddFull(8, "", "后尺号码", 0, 0, TextBoxSelect)
+            ->BindMenu("选择后尺号码", 2, staff1, staff2)
+            ->BindVar(backStaffNo);
+        if (form.Run("测段观测设置") != 13) return 0;
+    }
+    CopyText(frontStaffNo, strcmp(backStaffNo, staff2) == 0 ? staff1 : staff2, sizeof frontStaffNo);
+    forward = BeginsWith(direction, "往") ? 1 : 0;
+    GetStaffConst();
+    int n = strlen(count) > 2 ? count[2] - '0' : 1;
+    if (n < 1 || n > 6) n = 1;
+    qz_snprintf(sectionMark, sizeof sectionMark, "%s%c",
+             n > 1 ? (forward ? "RG" : "RB") : (forward ? "GO" : "BK"), '0' + n - 1);
+    state = SectionReady;
+    return 1;
+}
+
+int LevelSection::GetStaffConst() {
+    if (project && strcmp(backStaffNo, project->staff.staff2No) == 0) {
+        backStaffConst = project->staff.staff2Const;
+        frontStaffConst = project->staff.staff1Const;
+    } else if (project) {
+        backStaffConst = project->staff.staff1Const;
+        frontStaffConst = project->staff.staff2Const;
+    }
+    return 1;
+}
+
+int LevelSection::SyncSection() {
+    if (project) info.level = project->level;
+    info.InitInfoFlag(limit ? limit->conditionFlags : 0);
+    delete station;
+    delete station2;
+    station = new LevelStation(project, this);
+    station2 = new LevelStation(project, this);
+    delete timeWindows;
+    timeWindows = 0;
+    if (limit && limit->isCheckTime)
+        timeWindows = new LevelTime(startLatitude, startLongitude, 0, 0, 0);
+    return 1;
+}
+
+int LevelSection::CreateSection() {
+    char name[9];
+    CopyText(name, filePath, sizeof name);
+    qz_snprintf(backupPath, sizeof backupPath, "%s%s.szd", kBackupFolder, name);
+    qz_snprintf(filePath, sizeof filePath, "%s%s.szd", kDataFolder, name);
+    distDiffSum = rightDistDiffSum = heightSum = rightHeightSum = 0;
+    distanceSum = rightDistanceSum = 0;
+    lastHeight = prevHeight = rightLastHeight = rightPrevHeight = 0;
+    eventCount = errorStations = rightErrorStations = rollbackCount = stationCount = 0;
+    interim = nightMode = 0;
+    riverStation = -2;
+    state = SectionReady;
+    if (!SaveHead()) {
+        state = SectionNone;
+        return 0;
+    }
+    return 1;
+}
+
+int LevelSection::StartSection() {
+    if (!CheckTime() || !info.GetInfo()) return 0;
+    if (!BeginObservation()) return 0;
+    MsgBox("已记录测段开始事件，请选择测站观测进入观测界面");
+    return 1;
+}
+
+int LevelSection::BeginObservation() {
+    state = SectionObserving;
+    return SaveMsg(sectionMark, kNoParam, kNoParam, 0, true);
+}
+
+// ---- observation windows ----
 
 int LevelSection::CheckTime() {
     if (!limit || !limit->isCheckTime || nightMode == 1) return 1;
     char now[20];
     int day = 0, hour = 0, minute = 0, second = 0;
-    sscanf(sz_getformattime("%d %H %M %S", now), "%d %d %d %d", &day, &hour, &minute, &second);
+    qz_sscanf(sz_getformattime("%d %H %M %S", now), "%d %d %d %d", &day, &hour, &minute, &second);
     if (!timeWindows || timeWindows->day != day) {
         delete timeWindows;
         timeWindows = new LevelTime(startLatitude, startLongitude, 0, 0, 0);
@@ -74,4 +314,166 @@ int LevelSection::CheckTime() {
         return 1;
     timeWindows->ShowTime("不在观测时间");
     return 0;
+}
+
+// ---- station loop ----
+
+int LevelSection::AskTemperature() {
+    for (;;) {
+        double first = 0, second = 0;
+        htForm form;
+        form.AddFull(5, "", "温度第一次", 0, 0, TextBoxNumber)->BindVar(first);
+        form.AddFull(5, "", "温度第二次", 0, 0, TextBoxNumber)->BindVar(second);
+        if (form.Run("输入标尺温度") != 13) return 0;
+        if (fabs(first - second) >= 1e-10) {
+            MsgBox("两次输入温度值不等,请重新输入");
+            continue;
+        }
+        station->staffTemperature = first;
+        station2->staffTemperature = first;
+        return 1;
+    }
+}
+
+int LevelSection::CheckDistSubSum() {
+    double sum = station->backDistance - station->frontDistance + distDiffSum;
+    int ok = fabs(sum) - limit->sightDiffSum <= 1e-10;
+    if (ok && TwoLines()) {
+        double right = station2->backDistance - station2->frontDistance + rightDistDiffSum;
+        ok = fabs(right) - limit->sightDiffSum <= 1e-10;
+    }
+    if (!ok) MsgBox("视距累差超出限制");
+    return ok;
+}
+
+int LevelSection::ObserveLines() {
+    if (!TwoLines()) return station->ReadStation(stationCount, 0, 0, 0, 0);
+    char lb[] = "左后尺", lf[] = "左前尺", rb[] = "右后尺", rf[] = "右前尺";
+    if (!station->ReadStation(stationCount, 0, 0, lb, lf)) return 0;
+    char attrs[sizeof station->extraAttrs];
+    CopyText(attrs, station->extraAttrs, sizeof attrs);
+    if (!station2->ReadStation(stationCount, 0, 0, rb, rf)) return 0;
+    // The point name belongs to the station; either line may have set it.
+    if (!station->extraAttrs[0])
+        CopyText(station->extraAttrs, station2->extraAttrs, sizeof station->extraAttrs);
+    else
+        CopyText(station->extraAttrs, attrs, sizeof station->extraAttrs);
+    return 1;
+}
+
+int LevelSection::ReadStation() {
+    if (!CheckTime()) return 0;
+    pda.ClrScr();
+    for (;;) {
+        if (stationCount % 5 == 0 && !AskTemperature()) return 0;
+        char line[32];
+        qz_snprintf(line, sizeof line, "测站:%d", stationCount + 1);
+        pda.Print(1, pda.ScreenRows, line, 1);
+        qz_snprintf(line, sizeof line, "累差:%.1lf", distDiffSum);
+        pda.Print(1, pda.ScreenRows - 1, line, 1);
+        if (!ObserveLines()) return 0;
+        if (!CheckDistSubSum()) continue;
+        AcceptStation();
+    }
+}
+
+int LevelSection::AcceptStation() {
+    const double saved[] = {distanceSum,      distDiffSum,      heightSum,
+                            rightDistanceSum, rightDistDiffSum, rightHeightSum};
+    const int savedErrors = errorStations, savedRightErrors = rightErrorStations;
+    errorStations += station->stationError;
+    stationCount += 1;
+    distanceSum += station->frontDistance + station->backDistance;
+    distDiffSum += station->backDistance - station->frontDistance;
+    heightSum += station->GetHeight();
+    if (TwoLines()) {
+        rightErrorStations += station2->stationError;
+        rightDistanceSum += station2->frontDistance + station2->backDistance;
+        rightDistDiffSum += station2->backDistance - station2->frontDistance;
+        rightHeightSum += station2->GetHeight();
+    }
+    char* attrs = station->extraAttrs;
+    if (attrs[0]) {
+        size_t used = strlen(attrs);
+        qz_snprintf(attrs + used, sizeof station->extraAttrs - used, " 高差=\"%lf\" 距离=\"%lf\" ",
+                 heightSum, distanceSum);
+    }
+    if (SaveStationData(attrs)) return 1;
+    // Not stored: the section goes back to what its file holds.
+    distanceSum = saved[0];
+    distDiffSum = saved[1];
+    heightSum = saved[2];
+    rightDistanceSum = saved[3];
+    rightDistDiffSum = saved[4];
+    rightHeightSum = saved[5];
+    errorStations = savedErrors;
+    rightErrorStations = savedRightErrors;
+    stationCount -= 1;
+    return 0;
+}
+
+// ---- end and abandon ----
+
+int LevelSection::SectionEnd() {
+    if (stationCount % 2 != 0) {
+        MsgBox("必需偶数站才能结束测段");
+        return 0;
+    }
+    if (MsgBox("是否确定结束当前测段", MsgBoxOkCancel) == 27) return 0;
+    char end[41] = "";
+    {
+        htForm form;
+        BoxPair boxes(&boxendj, &boxendw);
+        form.AddFull(40, "", "结束点", CheckRecordText, 0, TextBoxText)->BindVar(end);
+        if (limit && limit->isCheckTime)
+            AddPosition(form, &boxendw, &boxendj, endLatitude, endLongitude);
+        if (form.Run("输入结束点信息") != 13) return 0;
+    }
+    CopyText(endPoint, end, sizeof endPoint);
+    if (!info.GetInfo()) return 0;
+    char text[128];
+    double km = JiouCut(distanceSum / 1000, 2);
+    if (TwoLines())
+        qz_snprintf(text, sizeof text, "右路线h=%.4lf\n左路线h=%.4lf\n距离=%.2lfkm", rightHeightSum,
+                 heightSum, km);
+    else
+        qz_snprintf(text, sizeof text, "高差=%.5lfm\n距离=%.2lfkm", heightSum, km);
+    MsgBox(text, MsgBoxInfo, "测段小节", 0, 0, 0, 0);
+    return FinishSection();
+}
+
+int LevelSection::FinishSection() {
+    if (!SaveMsg("EN", kNoParam, kNoParam, 0, false)) return 0;
+    if (!SaveEnd()) return 0;
+    // The backup is in place before the state file goes: a cut before that
+    // resumes the section at its end.
+    if (!MakeBakFile()) MsgBox("测段备份文件写入失败，请检查存储空间");
+    _Remove((char*)SystemTempFile);
+    state = SectionNone;
+    return 1;
+}
+
+int LevelSection::SectionAbandon() {
+    char text[200];
+    qz_snprintf(text, sizeof text,
+             "是否作废当前测段？如果作废，则%s至当前测站的观测数据需要重新观测？", startPoint);
+    if (MsgBox(text, MsgBoxOkCancel) == 27) return 0;
+    return DiscardSection();
+}
+
+int LevelSection::DiscardSection() {
+    if (!SaveMsg("SA", kNoParam, kNoParam, 0, true)) return 0;
+    if (!SaveEnd()) return 0;
+    MakeBdFileName();
+    if (!MakeBakFile()) {
+        // Without a good copy the record file stays where it is.
+        _Remove((char*)SystemTempFile);
+        state = SectionNone;
+        MsgBox("作废测段备份失败，测段文件已保留");
+        return 0;
+    }
+    _Remove((char*)SystemTempFile);
+    state = SectionNone;
+    _Remove(filePath);
+    return 1;
 }

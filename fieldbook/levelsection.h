@@ -1,7 +1,34 @@
 // The field book's working object for a section (测段): created once at
-// start-up and reused for one section after another. This build keeps the
-// section's state and its persistent members, and answers the main menu:
-// observation itself is not available yet.
+// start-up and reused for one section after another. It asks for the
+// section's file name, start point, direction and staffs, writes the record
+// file (sectionfile.cpp), runs the station loop, offers the section menu,
+// closes or abandons the section, and keeps a state file so that an
+// unfinished section survives a power cut.
+//
+// Two-line mode (the project's lineType other than 1): every station of the
+// section is observed on a left and a right line. The left line is observed
+// with `station`, its back and front staffs named "左后尺"/"左前尺", then the
+// right line with `station2` ("右后尺"/"右前尺"), both in the station's own
+// reading order; a station is accepted only when both lines were. The left
+// line goes into distDiffSum, distanceSum, heightSum and errorStations, the
+// right line into the right* members; the temperature is asked every fifth
+// station as for one line and kept in both station objects. The station
+// element holds the left line's ten readings, then the right line's ten,
+// then the time (and the temperature), in one encoded text; GetStation reads
+// twenty fields back. The accumulated distance-difference test applies to
+// each line's own sum. The summary is written in its two-line form.
+//
+// Surviving a power cut. The state file ("gb2dBN.tmp") is replaced
+// atomically (ReplaceFile: a new file renamed over it) and
+// holds, after a magic and a version and size of its own, the state record,
+// the length of the record file that it describes and the check value of
+// those bytes. Every element is appended to a record file that holds exactly
+// that length. On resume a record file that runs on past that length while
+// its first bytes still match is cut back: the unconfirmed tail is kept in
+// the backup folder as ".\szdbak\NAME.tNN" and the observer is told which
+// station or event to repeat. A new record file is first written in full as
+// ".\dataszd\NAME.new" and only renamed to its name after the state file that
+// describes it, so a cut during the head leaves no half-written section.
 #pragma once
 
 #include "levelinfo.h"
@@ -9,6 +36,7 @@
 
 class LevelStation;
 class LevelTime;
+class htTextBox;
 
 enum SectionState { SectionNone = 0, SectionReady = 1, SectionObserving = 2 };
 
@@ -17,22 +45,86 @@ class LevelSection {
     // All members zero (state SectionNone, texts empty); keeps `project`
     // (must outlive the section) and its limits.
     explicit LevelSection(LevelProject* project);
+    // Deletes the station and time-window objects.
     ~LevelSection();
 
-    // The section menu. Without a configured grade it first offers the
-    // project configuration ("必须进行项目设置，..."); then it tells the
-    // observer that section observation is not available in this build.
-    // Returns 0.
+    // ---- screens ----
+    // The section menu loop; returns 0.
     int ShowSectionMenu();
-    // Resumes an unfinished section from the state file. Returns 0 when there
-    // is none; this build cannot resume one, says so, and leaves the state
-    // file as it is.
-    int LoadStatsVar();
+    // Builds and runs the section menu for the state; returns the caption
+    // chosen ("" after Esc).
+    const char* GetMenuItem(int lastKey);
+    // "创建新测段": form for file name and start point, SectionStart, the head,
+    // the observation windows and the start event. 1 when observing, else 0.
+    int InitSection();
+    // Form "测段观测设置": direction, observation count, back staff. 1 / 0.
+    int SectionStart();
+    // "开始观测": time check, conditions form, start event. 1 / 0.
+    int StartSection();
+    // "水准观测": the station loop; returns 0 when the observer leaves it.
+    int ReadStation();
+    // "测段结束". 1 when the section was closed, else 0.
+    int SectionEnd();
+    // "作废测段". 1 when the section was abandoned, else 0.
+    int SectionAbandon();
     // Observation windows: 1 when the limits do not check the time, in night
-    // mode, or when the clock stands inside today's morning or afternoon
-    // window at the start point; else shows the windows titled "不在观测时间"
-    // and returns 0.
+    // mode, or when the clock stands strictly inside today's morning or
+    // afternoon window at the start point; else shows the windows titled
+    // "不在观测时间" and returns 0. The windows are made again on a new day.
     int CheckTime();
+
+    // ---- steps without screens (the screens above end in them) ----
+    // backStaffConst and frontStaffConst from the back staff number. 1.
+    int GetStaffConst();
+    // Conditions flags and level, the station objects (replacing earlier
+    // ones) and, with the time check, today's windows. 1.
+    int SyncSection();
+    // A new section from the set-up fields: paths from the 8-character name
+    // in filePath, sums cleared, state SectionReady, head written. 1 when the
+    // head and the state file were written, else 0 (the observer was told;
+    // the state stays SectionNone).
+    int CreateSection();
+    // State SectionObserving and the start event. 1 / 0 as SaveMsg.
+    int BeginObservation();
+    // Adds the observed station (both lines in the two-line mode) to the
+    // sums and writes its element. When the element could not be written the
+    // sums are put back, so that the section still agrees with its file, and
+    // 0 is returned (the observer was told).
+    int AcceptStation();
+    // The closing writes: "EN" event, summary and closing tag, backup copy,
+    // removal of the state file; state SectionNone. 1 when all were written.
+    int FinishSection();
+    // The abandoning writes: "SA" event, summary, a verified abandon copy,
+    // then the record file and the state file removed; state SectionNone.
+    // When the copy cannot be made and verified the record file stays and
+    // the observer is told. 1 when the record file was removed.
+    int DiscardSection();
+
+    // ---- record files (sectionfile.cpp) ----
+    int SaveHead();
+    // One event element; the no-parameter value kNoParam leaves a parameter
+    // out. stamp: the conditions' time is set to now first.
+    int SaveMsg(const char* mark, double p1, double p2, const char* content, bool stamp = true);
+    int SaveStationData(const char* attrs);
+    int SaveEnd();
+    int SaveSystemVar();
+    // Resumes from the state file at start-up; see the comment at the top.
+    int LoadStatsVar();
+    // Reads station n back into `station` (and `station2` in the two-line
+    // mode). 1 when every field was read.
+    int GetStation(int n);
+    // Copies the record file to backupPath (through a new file, verified,
+    // then renamed). 1 when the copy is in place and equal.
+    int MakeBakFile();
+    // backupPath = the first free ".\dataszd\" + name + n, n = 0, 1, ...
+    int MakeBdFileName();
+    // The upper/lower-mark result file of pointName (see makeudfilename).
+    int SaveUdFile(char* pointName, double height);
+
+    // The 8-character name of the section (from filePath) into buf (9 bytes).
+    void SectionName(char* buf) const;
+    // 1 in the two-line mode.
+    int TwoLines() const;
 
     // The state file's name (current directory).
     static const char SystemTempFile[];
@@ -56,7 +148,7 @@ class LevelSection {
     double endLongitude, endLatitude;
     char sectionMark[4];
     int eventCount;
-    int rollbackCount;
+    int rollbackCount;  // roll-backs ("退一站") of this section
     int riverStation;
     double heightSum;
     double rightHeightSum;
@@ -75,11 +167,56 @@ class LevelSection {
     LevelStation* station;
     LevelStation* station2;
     LevelTime* timeWindows;
+    // Length of the record file that the state file last described (the
+    // bytes confirmed on the flash).
+    unsigned long recordLength;
 
   private:
     LevelSection(const LevelSection&);
     LevelSection& operator=(const LevelSection&);
+
+    // One element: opens the record file for appending, first cutting off
+    // anything past recordLength. Null when it cannot (observer told).
+    int* OpenRecord();
+    // Closes the element's file; with ok and a good close rewrites the state
+    // file (1), else tells the observer, cuts the file back and returns 0.
+    int CloseRecord(int* file, int ok);
+    // Writes the state file for the record file at `path` (the record file,
+    // or the new head before it is renamed). 1 / 0.
+    int WriteState(const char* path);
+    // Cuts the record file back to recordLength, keeping the tail in the
+    // backup folder; its first line into `tail` (size bytes) when given.
+    int CutRecordTail(char* tail, int size);
+    // Resets to no section after a failed resume (state file set aside).
+    void ResetToNone();
+    // The persistent members zero, state SectionNone.
+    void Clear();
+    // Station loop pieces.
+    int AskTemperature();
+    int ObserveLines();
+    int CheckDistSubSum();
 };
+
+// The value of an event parameter that means "no parameter".
+extern const double kNoParam;
+
+// Test of the file-name box: null when accepted, else the message:
+// "文件名为8个字符", "文件名已被使用", or "文件名不能含有\/:*?"<>|.和空格".
+const char* checkFileName(const char* name);
+// 1 when `name` is 8 bytes that can stand in a file name and a record line.
+int ValidSectionName(const char* name);
+
+// The first free ".\dataszd\" + first 6 bytes of pointName + "%02d" + ".ud"
+// name, k = 1, 2, ... 99, into buf (at least 32 bytes). Returns buf, or null
+// when all 99 are taken.
+char* makeudfilename(char* buf, const char* pointName);
+
+// Longitude and latitude boxes of the start and end point forms (null while
+// no such form runs); the point pickers fill them.
+extern htTextBox* boxstartj;
+extern htTextBox* boxstartw;
+extern htTextBox* boxendj;
+extern htTextBox* boxendw;
 
 // Tells the observer that a function is not available in this build.
 void NotAvailable(const char* what);

@@ -2,6 +2,7 @@
 // window warning and the record text. The checks are in stationcheck.cpp,
 // the digital level's line in digitallevel.cpp.
 #include "levelstation.h"
+#include "numtext.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -309,12 +310,12 @@ void LevelStation::DrawStation(int index) {
     }
 
     char title[48];
-    snprintf(title, sizeof title, "%s%s", front ? frontLabel : backLabel, labels[index % 5]);
+    qz_snprintf(title, sizeof title, "%s%s", front ? frontLabel : backLabel, labels[index % 5]);
     pda.PrintAlign(1, title, AlignCenter, 1);
 
     if (IsManual() && project && project->instrument.isCheck2C == 1) {
         char text[40];
-        snprintf(text, sizeof text, "2C:%.2lf", twoCValue);
+        qz_snprintf(text, sizeof text, "2C:%.2lf", twoCValue);
         pda.Print(10, rows - 1, text, 1);
     }
 
@@ -338,7 +339,7 @@ int LevelStation::ShowSurvyMenu() {
     if (form.Run("设置照准点名信息") != 13) return 0;
     // Both texts passed the box checks, so neither holds a quote; the
     // attributes fit in extraAttrs with room for the section's sums.
-    snprintf(extraAttrs, sizeof extraAttrs, " 点名=\"%s\" 备注=\"%s\"", name, remark);
+    qz_snprintf(extraAttrs, sizeof extraAttrs, " 点名=\"%s\" 备注=\"%s\"", name, remark);
     return 1;
 }
 
@@ -370,7 +371,7 @@ int LevelStation::ShowCheckTime() {
     int seconds = left <= 1;
     if (seconds) left = left * 60 - second;
     char text[32];
-    snprintf(text, sizeof text, "剩余%d%s", abs(left), seconds ? "秒" : "分");
+    qz_snprintf(text, sizeof text, "剩余%d%s", abs(left), seconds ? "秒" : "分");
     pda.Print(pda.ScreenCols - 7, pda.ScreenRows, text, 0);
     MsgBox(text);
     return 1;
@@ -383,7 +384,7 @@ double LevelStation::GetHeight() {
 }
 
 char* LevelStation::SaveToStr() {
-    snprintf(dataText, sizeof dataText, "%ld %ld %ld %ld %.2lf %ld %ld %ld %ld %.2lf", backBasic,
+    qz_snprintf(dataText, sizeof dataText, "%ld %ld %ld %ld %.2lf %ld %ld %ld %ld %.2lf", backBasic,
              backAux, backUpper, backLower, backDistance, frontBasic, frontAux, frontUpper,
              frontLower, frontDistance);
     return dataText;

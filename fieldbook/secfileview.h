@@ -1,7 +1,9 @@
 // The section file viewer: the observer picks a section record file
-// (".szd") of the data folder "dataszd" from a menu and reads it, as the GBK
-// text it is, page by page in a message box. Esc in the text goes back to the
-// list; Esc in the list leaves.
+// (".szd") of the data folder "dataszd" from a menu and reads it page by page
+// in a message box: each station decoded (number, time, temperature, point
+// name, the readings of the back and front staff, of both lines in the
+// two-line mode), the other elements without their check texts. Esc in the
+// text goes back to the list; Esc in the list leaves.
 #pragma once
 
 // Runs the viewer. Returns 1 when the list was shown, 0 when the folder holds

@@ -39,6 +39,7 @@ int Fd(int hdl) { return (hdl >= 1 && hdl <= kMaxFiles) ? open_files[hdl] : -1; 
 
 FileFaults faults;
 unsigned long mutations = 0;
+bool cut_after_write = false;  // the write being made is the last before a power cut
 
 enum class Mutation { Write, Close, Remove, Rename, MkDir, RmDir };
 
@@ -50,6 +51,14 @@ enum class Mutation { Write, Close, Remove, Rename, MkDir, RmDir };
 // flash, for another operation 1 to go on and 0 to fail.
 uint32 Admit(Mutation op, uint32 want, uint32 growth) {
     ++mutations;
+    // The power-cut switch: the operation does not happen, except that a
+    // write puts down its first bytes before the power fails (FwriteR).
+    uint32_t reach = want;
+    if (detail::MutationCuts(op == Mutation::Write ? &reach : nullptr)) {
+        if (op != Mutation::Write) detail::PowerOff();
+        cut_after_write = true;
+        return reach;
+    }
     if (faults.fail_op != 0 && mutations == faults.fail_op) return 0;
     if (op != Mutation::Write) return want;
     uint32 allowed = want;
@@ -139,6 +148,7 @@ int32 FwriteR(void* ptr, uint32 size, int hdl) {
         if (n <= 0) break;
         done += (uint32)n;
     }
+    if (cut_after_write) detail::PowerOff();
     return (int32)done;
 }
 

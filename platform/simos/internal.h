@@ -13,6 +13,13 @@ void LogEvent(const std::string& event);
 
 // Module resets, called by Start.
 void ResetFiles();
+void ResetPowerCut();
+
+// Power-cut switch (powercut.cpp): counts one operation that changes the
+// flash; true when the power fails at it, with *bytes (when given) cut to
+// what the write still puts down. PowerOff never returns.
+bool MutationCuts(uint32_t* bytes);
+[[noreturn]] void PowerOff();
 bool ResetDisplay(const Config& config, std::string* error);
 bool ResetSerial(const Config& config, std::string* error);
 

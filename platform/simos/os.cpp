@@ -385,6 +385,7 @@ bool Start(const Config& config, std::string* error) {
     if (!flashpath::EnsureRoot(s.root, error)) return false;
     if (!detail::ResetDisplay(config, error)) return false;
     detail::ResetFiles();
+    detail::ResetPowerCut();
     if (!detail::ResetSerial(config, error)) return false;
     s.host_start = std::chrono::steady_clock::now();
     s.manual_ms = 0;

@@ -148,6 +148,23 @@ unsigned long MutatingFileOps();
 const std::vector<std::string>& Log();
 void ClearLog();
 
+// ---- power cut ----
+// Operations that change the flash: the mutating file operations of the
+// file faults above (a write, the close of a file opened for writing, a
+// remove, a rename, a folder made or removed), passing the same one place.
+// They are counted from Start (MutationCount). Armed with `at` (from 1; 0 disarms), the at-th
+// of them after the arming stops the run dead,
+// as if the battery fell out: that operation does not happen, except that a
+// write first puts down `partial` bytes of its data (0: none; more than it
+// has: all). Then the handler runs (it must not return), else the process
+// ends at once with kPowerCutExit, leaving the flash root as it was at that
+// moment. Start disarms the switch and clears the count; the handler stays.
+const int kPowerCutExit = 86;
+void ArmPowerCut(uint64_t at, long partial);
+void DisarmPowerCut();
+uint64_t MutationCount();
+void SetPowerCutHandler(void (*handler)());
+
 // ---- seams for tests ----
 // Replaces the answer of the service lookup (nullptr restores the OS's own).
 typedef void* (*LookupHook)(unsigned group, unsigned index);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "screen_text.h"
 #include "htmain.h"
 #include "secfileview.h"
 
@@ -117,9 +118,9 @@ TEST_F(App, IAngleCheckFromTheMainMenu) {
         "Enter 200 Enter ";
     sim::Run run = h.Play("Enter 6 Esc 6 Enter 10 Enter 50 Enter " + setup + setup + "Enter 7",
                           [] { return htmain(); });
-    EXPECT_FALSE(run.exhausted) << Dump(run);
-    EXPECT_GE(FirstShowing(run, "是否进行i角检测？"), 0) << Dump(run);
-    EXPECT_GE(FirstShowing(run, "i角-0.97检测合格"), 0) << Dump(run);
+    EXPECT_FALSE(run.exhausted) << run.Render();
+    EXPECT_GE(run.FirstShowing("是否进行i角检测？"), 0) << run.Render();
+    EXPECT_GE(run.FirstShowing("i角-0.97检测合格"), 0) << run.Render();
     EXPECT_NE(Slurp("I2612111.ij").find("\n-0.97\"\n"), std::string::npos);
     EXPECT_EQ(Slurp("I2612112.ij"), "");  // declining at the question wrote nothing
 }
@@ -145,9 +146,12 @@ TEST_F(App, SectionObservationAsksForAProjectFirst) {
     EXPECT_FALSE(run.exhausted);
 
     Put("lastprj.xml", kDecl + Block("P1", "单位", "Ni002"));
-    run = h.Play("Enter 2 Enter 7", [] { return htmain(); });
+    run = h.Play("Enter 2 Esc 7", [] { return htmain(); });
     EXPECT_EQ(run.FirstShowing("必须进行项目设置"), -1) << run.Render();
-    EXPECT_GE(run.FirstShowing("尚未提供"), 0) << run.Render();
+    int menu = run.FirstShowing("测段观测菜单");
+    ASSERT_GE(menu, 0) << run.Render();
+    EXPECT_EQ(Items(run.screens[menu]), (Texts{"创建新测段", "返回菜单"}));
+    EXPECT_FALSE(run.exhausted);
 }
 
 // A new project named A, from the main menu to the closing message; then a

@@ -2,6 +2,8 @@
 // qzlib's services and the device object.
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -61,6 +63,69 @@ TEST_F(Terminal, FilesAreWrittenAppendedReadAndRemoved) {
     EXPECT_EQ(_Access(name, 0), -1);
     EXPECT_EQ(_Fopen(name, r), -1);  // reading a missing file fails
     EXPECT_EQ(_Fclose(7), -1);       // and so does closing a handle never opened
+}
+
+// The power-cut switch counts the operations that change the flash (not the
+// reads, nor the close of a file only read) and stops the process dead at the
+// armed one, a write putting down only part of its bytes.
+TEST_F(Terminal, PowerCutStopsTheRunDeadAtTheArmedChange) {
+    char name[] = "cut.txt", other[] = "cut2.txt", w[] = "W", r[] = "R";
+    char text[] = "abcdef";
+    auto script = [&] {
+        int8 h = _Fopen(name, w);  // opening counts nothing
+        _Fwrite(text, 6, h);       // 1
+        _Fclose(h);                // 2
+        h = _Fopen(name, r);
+        char buf[8];
+        _Fread(buf, sizeof buf, h);
+        _Fclose(h);            // a read-only close counts nothing
+        _Rename(name, other);  // 3
+        h = _Fopen(name, w);
+        _Fwrite(text, 6, h);  // 4
+        _Fclose(h);           // 5
+        _Remove(other);       // 6
+    };
+    script();
+    EXPECT_EQ(simos::MutationCount(), 6u);
+
+    struct Case {
+        uint64_t at;
+        long partial;
+        const char* cut;   // content of cut.txt afterwards, null: missing
+        const char* cut2;  // content of cut2.txt
+    };
+    const Case cases[] = {
+        {1, 0, "", nullptr},    {1, 4, "abcd", nullptr},    {3, 0, "abcdef", nullptr},
+        {4, 2, "ab", "abcdef"}, {6, 0, "abcdef", "abcdef"}, {7, 0, "abcdef", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        std::filesystem::remove(HostFile(name));
+        std::filesystem::remove(HostFile(other));
+        fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::string error;
+            simos::Config config = simos::CurrentConfig();
+            if (!simos::Start(config, &error)) _exit(1);
+            simos::ArmPowerCut(c.at, c.partial);
+            script();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.at <= 6 ? simos::kPowerCutExit : 0);
+        EXPECT_EQ(std::filesystem::exists(HostFile(name)), c.cut != nullptr);
+        if (c.cut) {
+            EXPECT_EQ(Slurp(HostFile(name)), c.cut);
+        }
+        EXPECT_EQ(std::filesystem::exists(HostFile(other)), c.cut2 != nullptr);
+        if (c.cut2) {
+            EXPECT_EQ(Slurp(HostFile(other)), c.cut2);
+        }
+    }
 }
 
 TEST_F(Terminal, PathsNeverLeaveTheFlashRoot) {

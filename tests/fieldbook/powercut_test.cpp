@@ -1,0 +1,392 @@
+// Power-cut runner: a scripted section (head, start event, 20 stations typed
+// on the station screens, one of them restarted with -1 and one with a
+// refused value, a condition event and an event with content, the end)
+// runs once without a cut, then once for every cut point N: a child process
+// runs the script on a fresh flash root until the simulated terminal loses
+// power at the N-th change of the flash (once with nothing of a cut write on
+// the flash, once with its first bytes), then the field book is started
+// again on that root, resumes, and runs the rest of the script. Every run
+// must end with a record file whose stations decode to the same readings,
+// and whose summary has the same height and distance sums, as the uncut run.
+//
+// QZ_POWERCUT_STRIDE=k tries every k-th cut point only (default: all, every
+// third under AddressSanitizer).
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "armiobase.h"
+#include "keyscript.h"
+#include "levelsection.h"
+#include "levelstation.h"
+#include "qzkeys.h"
+#include "simos.h"
+
+namespace {
+
+const char kProject[] =
+    "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n"
+    "<项目 名称=\"P1\" 作业单位=\"一队\" 等级=\"国标二等\" 观测方式=\"往返测\" 观测员=\"甲\" "
+    "记录员=\"乙\" 加密数据=\"\" >\n"
+    "<标尺 标尺1编号=\"11\" 标尺2编号=\"22\" 标尺1常数=\"4687\" 标尺2常数=\"4787\" "
+    "最小分划=\"0.5\" />\n<仪器 类型=\"Ni002\" 编号=\"7\" 检查2C=\"不检查\" 加常数=\"0\" "
+    "读数精度=\"0.1mm\" 读数类型=\"输入读数\" />\n</项目>\n";
+const char kRecord[] = "dataszd/PWRCUT01.szd";
+const int kStations = 20;
+// Cut points tried by default: every one, every third under the sanitizers
+// (each run forks a process that they slow down).
+#if defined(__SANITIZE_ADDRESS__)
+const long kStride = 3;
+#else
+const long kStride = 1;
+#endif
+
+enum Kind { Head, Begin, Station, Event, ContentEvent, End };
+struct Step {
+    Kind kind;
+    int n;  // station number
+};
+
+// Head, start, stations 1-5, an event, 6-12, an event with content, 13-20,
+// the end. The index of a step is the number of elements written before it
+// (the head counts as one), so a resumed section knows where it stands.
+std::vector<Step> Script() {
+    std::vector<Step> s = {{Head, 0}, {Begin, 0}};
+    for (int n = 1; n <= kStations; ++n) {
+        s.push_back({Station, n});
+        if (n == 5) s.push_back({Event, 0});
+        if (n == 12) s.push_back({ContentEvent, 0});
+    }
+    s.push_back({End, 0});
+    return s;
+}
+
+#ifdef QZ_STATION_STANDIN
+// Without the station screens the readings of station n are set directly;
+// station 7 had a failed value (an error station).
+void SetReadings(LevelStation* st, int n) {
+    long base = 12000 + 53 * n - (n % 3) * 400;
+    st->backBasic = base;
+    st->backAux = base + 2;
+    st->backUpper = base + 210;
+    st->backLower = base - 190;
+    st->backDistance = 20.0 + n % 4 * 0.5;
+    st->frontBasic = base - 300 - n;
+    st->frontAux = base - 297 - n;
+    st->frontUpper = base - 90;
+    st->frontLower = base - 490;
+    st->frontDistance = 20.5 - n % 3 * 0.5;
+    st->staffTemperature = 20.0 + n;
+    st->stationError = n == 7;
+    st->extraAttrs[0] = 0;
+}
+#endif
+
+// Keys of the step now running; once they are used up every key is Enter.
+std::deque<uint32_t> keys;
+int idle = 0;  // Enters given since the last scripted key
+
+#ifndef QZ_STATION_STANDIN
+void Keys(const std::string& script) {
+    std::vector<uint32_t> raw;
+    std::string error;
+    if (!keyscript::Parse(script, &raw, &error)) abort();
+    keys.assign(raw.begin(), raw.end());
+    idle = 0;
+}
+#endif
+
+uint32_t NextKey() {
+    if (keys.empty()) {
+        // A screen that Enter does not end: the script and the screens
+        // disagree.
+        if (++idle > 100) {
+            fprintf(stderr, "power-cut runner: stuck at\n%s",
+                    simos::RenderText(simos::Text()).c_str());
+            abort();
+        }
+        return KEY_RAW_ENTER;
+    }
+    idle = 0;
+    uint32_t k = keys.front();
+    keys.pop_front();
+    return k;
+}
+
+#ifndef QZ_STATION_STANDIN
+// Readings of station n in reading-index order as typed (the auxiliary
+// readings with the staff constant of their staff: the staffs leapfrog).
+void Readings(const LevelSection& s, int n, long* v) {
+    long backConst = n % 2 ? s.backStaffConst : s.frontStaffConst;
+    long frontConst = n % 2 ? s.frontStaffConst : s.backStaffConst;
+    long back = 28000 + 20 * n, front = 19000 + 10 * n;
+    const long typed[10] = {3000 + 2 * n, 2600 + 2 * n, back,  back + backConst,   0,
+                            2100 + n,     1700 + n,     front, front + frontConst, 0};
+    memcpy(v, typed, sizeof typed);
+}
+
+// The keys of station n on its screens, from the section menu's "水准观测":
+// the temperature before stations 1, 6, 11, 16; at station 3 a restart with
+// -1 after three readings; at station 7 an upper wire too high, refused and
+// typed again (an error station); then -2 leaves the next station (or the
+// next temperature form).
+std::string StationKeys(const LevelSection& s, int n) {
+    long v[10];
+    Readings(s, n, v);
+    const char* order = n % 2 ? "01275683" : "56720138";
+    std::string k;
+    if ((n - 1) % 5 == 0) k += "21.5 Enter 21.5 Enter ";
+    bool restarted = n != 3;
+    for (const char* p = order; *p; ++p) {
+        int i = *p - '0';
+        if (!restarted && p == order + 3) {
+            k += "\"-1\" Enter Enter ";
+            restarted = true;
+            p = order - 1;
+            continue;
+        }
+        if (n == 7 && i == 0) k += "7000 Enter Enter ";
+        k += std::to_string(v[i]) + " Enter ";
+    }
+    return k + "\"-2\" Enter Enter";
+}
+#endif
+
+// Runs the steps from `from`. 1 when the script completed.
+int RunSteps(LevelSection& s, size_t from) {
+    std::vector<Step> script = Script();
+    for (size_t i = from; i < script.size(); ++i) {
+        const Step& step = script[i];
+        int ok = 1;
+        switch (step.kind) {
+            case Head:
+                strcpy(s.filePath, "PWRCUT01");
+                strcpy(s.startPoint, "BM1");
+                strcpy(s.backStaffNo, "11");
+                strcpy(s.frontStaffNo, "22");
+                strcpy(s.sectionMark, "GO0");
+                s.startLatitude = 39.54;
+                s.startLongitude = 116.23;
+                s.forward = 1;
+                s.GetStaffConst();
+                s.SyncSection();
+                ok = s.CreateSection();
+                break;
+            case Begin:
+                ok = s.BeginObservation();
+                break;
+            case Station:
+#ifdef QZ_STATION_STANDIN
+                SetReadings(s.station, step.n);
+                ok = s.AcceptStation();
+#else
+                Keys(StationKeys(s, step.n));
+                s.ReadStation();
+                ok = s.stationCount == step.n;
+#endif
+                break;
+            case Event:
+                ok = s.SaveMsg("CD", kNoParam, kNoParam, nullptr, true);
+                break;
+            case ContentEvent:
+                ok = s.SaveMsg("TR", 0.01234, kNoParam, "<数据 标志=\"短跨河\">1 2 3</数据>", true);
+                break;
+            case End:
+                strcpy(s.endPoint, "BM2");
+                ok = s.FinishSection();
+                break;
+        }
+        if (!ok) return 0;
+    }
+    return 1;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Attr(const std::string& line, const std::string& name) {
+    size_t p = line.find(" " + name + "=\"");
+    if (p == std::string::npos) return "<none>";
+    p += name.size() + 3;
+    return line.substr(p, line.find('"', p) - p);
+}
+
+// What a finished record file says: each station's readings as read back,
+// and the summary's sums.
+struct Outcome {
+    std::vector<std::string> stations;
+    std::string height, distance, count, errors;
+};
+
+class PowerCut : public ::testing::Test {
+  protected:
+    std::string root;
+
+    void SetUp() override {
+        root = (std::filesystem::temp_directory_path() / "qz-powercut").string() + "-" +
+               std::to_string(getpid());
+    }
+    void TearDown() override {
+        simos::SetKeyProvider(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+
+    // A fresh terminal: the program's folders and the last project.
+    void Fresh() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+        std::filesystem::create_directories(root + "/dataszd");
+        std::filesystem::create_directories(root + "/szdbak");
+        std::ofstream(root + "/lastprj.xml", std::ios::binary) << kProject;
+    }
+
+    void Boot() {
+        simos::Config config;
+        config.root = root;
+        config.clock_frozen = true;
+        ASSERT_TRUE(simos::ParseClock("2026-12-11 09:00:00", &config.clock_start));
+        std::string error;
+        ASSERT_TRUE(simos::Start(config, &error)) << error;
+        pda.SetScreen(160, 160);
+        // The keys of the step; every message box of the resume is
+        // acknowledged.
+        keys.clear();
+        idle = 0;
+        simos::SetKeyProvider(NextKey);
+    }
+
+    Outcome Read(LevelSection& s, const std::string& record) {
+        Outcome out;
+        for (int n = 1; n <= kStations; ++n) {
+            if (!s.GetStation(n)) {
+                out.stations.push_back("<unreadable>");
+                continue;
+            }
+            char text[200];
+            snprintf(text, sizeof text, "%ld %ld %ld %ld %.2f %ld %ld %ld %ld %.2f",
+                     s.station->backBasic, s.station->backAux, s.station->backUpper,
+                     s.station->backLower, s.station->backDistance, s.station->frontBasic,
+                     s.station->frontAux, s.station->frontUpper, s.station->frontLower,
+                     s.station->frontDistance);
+            out.stations.push_back(text);
+        }
+        size_t p = record.rfind("<测段小结");
+        std::string summary = p == std::string::npos ? "" : record.substr(p);
+        out.height = Attr(summary, "高差");
+        out.distance = Attr(summary, "距离");
+        out.count = Attr(summary, "测站数");
+        out.errors = Attr(summary, "错站数");
+        return out;
+    }
+};
+
+TEST_F(PowerCut, EveryCutPointResumesToTheSameSection) {
+    // The uncut run.
+    Fresh();
+    Boot();
+    Outcome expected;
+    uint64_t cutPoints = 0;
+    {
+        LevelProject project;
+        ASSERT_EQ(project.LoadLastProject(), 1);
+        LevelSection s(&project);
+        uint64_t before = simos::MutationCount();
+        ASSERT_EQ(RunSteps(s, 0), 1);
+        cutPoints = simos::MutationCount() - before;
+        strcpy(s.filePath, ".\\dataszd\\PWRCUT01.szd");
+        expected = Read(s, Slurp(root + "/" + kRecord));
+    }
+    ASSERT_EQ(expected.count, "20");
+    ASSERT_EQ(expected.errors, "1");
+    for (const std::string& st : expected.stations) ASSERT_NE(st, "<unreadable>");
+
+    long stride = getenv("QZ_POWERCUT_STRIDE") ? atol(getenv("QZ_POWERCUT_STRIDE")) : kStride;
+    if (stride < 1) stride = 1;
+    int survived = 0, tried = 0, resumed = 0, restarted = 0;
+    for (uint64_t at = 1; at <= cutPoints; at += stride) {
+        for (long partial : {0L, 9L}) {
+            SCOPED_TRACE("cut at change " + std::to_string(at) + ", " + std::to_string(partial) +
+                         " bytes of it written");
+            ++tried;
+            Fresh();
+            fflush(nullptr);
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                Boot();
+                LevelProject project;
+                project.LoadLastProject();
+                LevelSection s(&project);
+                simos::ArmPowerCut(at, partial);
+                RunSteps(s, 0);
+                _exit(0);  // not reached: the cut comes first  // not reached: the cut comes first
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == simos::kPowerCutExit)
+                << "the run did not stop at the cut: status " << status;
+
+            // The field book starts again on the same flash.
+            Boot();
+            LevelProject project;
+            LevelSection s(&project);
+            bool record = std::filesystem::exists(root + "/" + kRecord);
+            if (s.LoadStatsVar()) {
+                ++resumed;
+                size_t done = 1 + s.eventCount + s.stationCount;
+                size_t end = Script().size() - 1;
+                ASSERT_EQ(RunSteps(s, done < end ? done : end), 1);
+            } else if (record) {
+                // Only a closed section has no state file left.
+                std::string r = Slurp(root + "/" + kRecord);
+                const std::string closing = "</测段>";
+                ASSERT_TRUE(r.size() > closing.size() &&
+                            r.compare(r.size() - closing.size(), closing.size(), closing) == 0)
+                    << "a section was lost";
+                strcpy(s.filePath, ".\\dataszd\\PWRCUT01.szd");
+                project.LoadLastProject();
+                s.SyncSection();
+            } else {
+                // Cut before the head was complete: no section, the name is free.
+                ++restarted;
+                ASSERT_EQ(checkFileName("PWRCUT01"), nullptr);
+                ASSERT_EQ(project.LoadLastProject(), 1);
+                ASSERT_EQ(RunSteps(s, 0), 1);
+            }
+            ASSERT_FALSE(std::filesystem::exists(root + "/gb2dBN.tmp"));
+            std::string r = Slurp(root + "/" + kRecord);
+            Outcome got = Read(s, r);
+            EXPECT_EQ(got.stations, expected.stations);
+            EXPECT_EQ(got.height, expected.height);
+            EXPECT_EQ(got.distance, expected.distance);
+            EXPECT_EQ(got.count, expected.count);
+            EXPECT_EQ(got.errors, expected.errors);
+            EXPECT_EQ(Slurp(root + "/szdbak/PWRCUT01.szd"), r);
+            if (::testing::Test::HasFailure()) return;
+            ++survived;
+        }
+    }
+    printf(
+        "power-cut runner: %llu changes of the flash, stride %ld: %d of %d cut runs survived "
+        "(%d resumed, %d started again before the head was complete)\n",
+        (unsigned long long)cutPoints, stride, survived, tried, resumed, restarted);
+    EXPECT_EQ(survived, tried);
+}
+
+}  // namespace
