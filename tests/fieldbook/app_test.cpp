@@ -52,25 +52,6 @@ class App : public ::testing::Test {
     }
 };
 
-// The text without the blanks and frame lines around it.
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" |+-");
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(" |+-");
-    return s.substr(a, b - a + 1);
-}
-
-// The numbered items of a menu screen, without their numbers.
-std::vector<std::string> Items(const sim::Screen& s) {
-    std::vector<std::string> items;
-    for (int row = 1; row <= s.text.rows; ++row) {
-        std::string line = Trim(s.Line(row));
-        if (line.size() > 2 && line[0] >= '1' && line[0] <= '9' && line[1] == '.')
-            items.push_back(Trim(line.substr(2)));
-    }
-    return items;
-}
-
 typedef std::vector<std::string> Texts;
 
 // Keys of the whole dialogue after the name: unit, group, instrument (the
