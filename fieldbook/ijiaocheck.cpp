@@ -178,6 +178,8 @@ int ijiaocheck(LevelSection* section) {
     IAngleCheck c;
     memset(&c, 0, sizeof c);
     if (!DistanceForm(c, fileName)) return 0;
+    // With a section the check's conditions go with it.
+    if (section->state != SectionNone && !section->info.GetInfo()) return 0;
     if (!ReadSetup(c.readings)) return 0;
     if (!ReadSetup(c.readings + kIAngleReadings)) return 0;
     IAngleCompute(c, project.staff.division, project.instrument.precisionInv);
@@ -193,6 +195,9 @@ int ijiaocheck(LevelSection* section) {
         MsgBox("i角检测文件写入失败", MsgBoxOk, kTitle, 0, 0, 0, 0);
         return 0;
     }
+    // A section just set up records the check as its event (SaveMsg tells
+    // the observer when the record cannot be written).
+    if (section->state == SectionReady) section->SaveMsg("IC", c.i, kNoParam, 0, true);
     // The result file stands; only its protected copy is missing.
     if (!makejmfile(fileName)) MsgBox("i角检测加密文件写入失败", MsgBoxOk, kTitle, 0, 0, 0, 0);
     return 1;

@@ -13,6 +13,7 @@
 #include "ijiaocheck.h"
 #include "levelproject.h"
 #include "levelsection.h"
+#include "qzlib.h"
 
 namespace {
 
@@ -323,6 +324,56 @@ TEST_F(IAngleScreen, WithoutASectionNoConditionsAndNoEvent) {
     // Right after the form the first set-up's readings are asked.
     EXPECT_EQ(run.screens[7].Line(1).substr(0, 8), "A尺摆I :") << Dump(run);
     EXPECT_EQ(Read("I0906211.ij"), kResult);
+}
+
+// With a section the conditions are asked after the distances; only a
+// section just set up records the check, as an "IC" event with the angle.
+TEST_F(IAngleScreen, ASectionAsksTheConditionsAndOneJustSetUpRecordsTheCheck) {
+    struct Case {
+        int state;
+        bool event;
+    } cases[] = {{SectionReady, true}, {SectionObserving, false}};
+    for (const Case& c : cases) {
+        sim::Harness fresh(Options());
+        LevelProject p;
+        Fill(p, 2);
+        LevelSection s(&p);
+        std::string before;
+        fresh.Play("", [&] {
+            _MkDir("dataszd");
+            _MkDir("szdbak");
+            strcpy(s.filePath, "T0303A01");
+            strcpy(s.startPoint, "BM1");
+            strcpy(s.backStaffNo, "11");
+            strcpy(s.frontStaffNo, "22");
+            strcpy(s.sectionMark, "GO0");
+            s.forward = 1;
+            s.info.InitInfoFlag("100000000");
+            int ok = s.CreateSection();
+            if (c.state == SectionObserving) ok = ok && s.BeginObservation();
+            return ok;
+        });
+        ASSERT_EQ(s.state, c.state);
+        const std::string record = fresh.Root() + "/dataszd/T0303A01.szd";
+        before = Slurp(record);
+        sim::Run run =
+            fresh.Play(std::string(kQuestionAndForm) + "Enter " + kSetup + kSetup + "Enter",
+                       [&] { return ijiaocheck(&s); });
+        ASSERT_EQ(run.result, 1) << c.state << "\n" << Dump(run);
+        EXPECT_EQ(run.screens[7].Line(1), "    输入条件信息") << Dump(run);
+        EXPECT_EQ(Slurp(fresh.Root() + "/I0906211.ij"), kResult);
+        std::string after = Slurp(record);
+        ASSERT_EQ(after.compare(0, before.size(), before), 0);
+        std::string added = after.substr(before.size());
+        if (c.event) {
+            EXPECT_NE(added.find("<观测事件 标记=\"IC \" 时间=\"200906210830\""), std::string::npos)
+                << added;
+            EXPECT_NE(added.find("参数1=\"-0.97\""), std::string::npos) << added;
+            EXPECT_EQ(added.find("参数2"), std::string::npos) << added;
+        } else {
+            EXPECT_EQ(added, "");
+        }
+    }
 }
 
 }  // namespace
