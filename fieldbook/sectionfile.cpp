@@ -2,7 +2,6 @@
 // backup and abandon copies and the upper/lower-mark result files, and how a
 // station is read back. See levelsection.h for how a power cut is survived.
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "armiobase.h"
@@ -436,7 +435,7 @@ int LevelSection::CloseRecord(int* file, int ok) {
 
 int LevelSection::SaveHead() {
     short saved = checkValue;
-    checkValue = (short)(rand() % 17024);
+    checkValue = (short)(FieldRand() % 17024);
     char stage[32];
     StagePath(*this, stage, sizeof stage);
     int* f = OpenFile(stage, "w", "");

@@ -102,6 +102,16 @@ int GbkContains(const char* text, const char* part) {
 
 // ---- numbers ----
 
+namespace {
+// 32 bits on the terminal and on this host alike.
+uint32 fieldRandState = 1;
+}  // namespace
+
+int FieldRand() {
+    fieldRandState = fieldRandState * 1103515245u + 12345u;
+    return (int)((fieldRandState >> 16) & 0x7FFF);
+}
+
 double JiouCut(double value, int digits) {
     if (!isfinite(value)) return value;
     if (value == 0) return 0.0;

@@ -70,6 +70,12 @@ int GbkContains(const char* text, const char* part);
 // A value that rounds to zero gives +0, never -0.
 double JiouCut(double value, int digits);
 
+// The field book's own pseudo-random sequence, 0..32767 (the linear
+// congruential generator of the C standard's example, state starting at 1).
+// Used where a C library's rand would do, so that the field book built for
+// this host and its ARM7 image write the same numbers into the same files.
+int FieldRand();
+
 // Test of a latitude or longitude box in the form DDD.MMSSs (degrees, then
 // two digits of minutes, two of seconds, and any fraction of a second;
 // missing digits count as 0: "32.3" is 32 degrees 30 minutes). Returns null
