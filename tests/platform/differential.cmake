@@ -6,6 +6,22 @@
 #   cmake -DFIELDBOOK=... -DIMAGE=... -DWORK=... -DSCRIPTS=DIR -P differential.cmake
 # runs every DIR/*.keys.
 set(clock "2026-12-11 09:00:00")
+
+# The screen printed at key wait `wait` in `out`, into `var`.
+function(screen_at wait out var)
+  string(FIND "${out}" "-- key wait ${wait}\n" at)
+  if(at LESS 0)
+    set(${var} "" PARENT_SCOPE)
+    return()
+  endif()
+  string(SUBSTRING "${out}" ${at} -1 rest)
+  string(LENGTH "-- key wait ${wait}\n" skip)
+  string(SUBSTRING "${rest}" ${skip} -1 rest)
+  string(FIND "${rest}" "-- key wait" end)
+  string(SUBSTRING "${rest}" 0 ${end} screen)
+  set(${var} "${screen}" PARENT_SCOPE)
+endfunction()
+
 file(REMOVE_RECURSE ${WORK})
 file(GLOB scripts ${SCRIPTS}/*.keys)
 if(NOT scripts)
@@ -61,6 +77,15 @@ foreach(script ${scripts})
     set(count ${CMAKE_MATCH_1})
     set(from ${CMAKE_MATCH_2})
     set(to ${CMAKE_MATCH_3})
+    # The bounds must still be the first screens of the first station and of
+    # the one after the last, or the figure would count something else.
+    screen_at(${from} "${host_out}" first_screen)
+    screen_at(${to} "${host_out}" last_screen)
+    math(EXPR next "${count} + 1")
+    if(NOT first_screen MATCHES "测站:1-" OR NOT last_screen MATCHES "测站:${next}-")
+      message(FATAL_ERROR "${name}: key waits ${from} and ${to} are not the starts of stations "
+                          "1 and ${next}; correct the line '# stations:'")
+    endif()
     string(REGEX MATCH "at key wait ${from}: ([0-9]+) instructions" _ "${image_err}")
     set(first ${CMAKE_MATCH_1})
     string(REGEX MATCH "at key wait ${to}: ([0-9]+) instructions" _ "${image_err}")
