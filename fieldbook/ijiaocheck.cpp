@@ -186,7 +186,7 @@ int ijiaocheck(LevelSection* section) {
 
     char verdict[40], question[80];
     qz_snprintf(question, sizeof question, "%s\n是否保存i角检测文件?",
-             IAngleVerdict(project.level, c.i, verdict));
+                IAngleVerdict(project.level, c.i, verdict));
     if (MsgBox(question, MsgBoxOkCancel, kTitle, 0, 0, 0, 0) != KeyEnter) return 0;
 
     char stamp[40];

@@ -236,7 +236,7 @@ int LevelSection::SectionStart() {
     int n = strlen(count) > 2 ? count[2] - '0' : 1;
     if (n < 1 || n > 6) n = 1;
     qz_snprintf(sectionMark, sizeof sectionMark, "%s%c",
-             n > 1 ? (forward ? "RG" : "RB") : (forward ? "GO" : "BK"), '0' + n - 1);
+                n > 1 ? (forward ? "RG" : "RB") : (forward ? "GO" : "BK"), '0' + n - 1);
     state = SectionReady;
     return 1;
 }
@@ -396,7 +396,7 @@ int LevelSection::AcceptStation() {
     if (attrs[0]) {
         size_t used = strlen(attrs);
         qz_snprintf(attrs + used, sizeof station->extraAttrs - used, " 高差=\"%lf\" 距离=\"%lf\" ",
-                 heightSum, distanceSum);
+                    heightSum, distanceSum);
     }
     if (SaveStationData(attrs)) return 1;
     // Not stored: the section goes back to what its file holds.
@@ -435,7 +435,7 @@ int LevelSection::SectionEnd() {
     double km = JiouCut(distanceSum / 1000, 2);
     if (TwoLines())
         qz_snprintf(text, sizeof text, "右路线h=%.4lf\n左路线h=%.4lf\n距离=%.2lfkm", rightHeightSum,
-                 heightSum, km);
+                    heightSum, km);
     else
         qz_snprintf(text, sizeof text, "高差=%.5lfm\n距离=%.2lfkm", heightSum, km);
     MsgBox(text, MsgBoxInfo, "测段小节", 0, 0, 0, 0);
@@ -456,7 +456,7 @@ int LevelSection::FinishSection() {
 int LevelSection::SectionAbandon() {
     char text[200];
     qz_snprintf(text, sizeof text,
-             "是否作废当前测段？如果作废，则%s至当前测站的观测数据需要重新观测？", startPoint);
+                "是否作废当前测段？如果作废，则%s至当前测站的观测数据需要重新观测？", startPoint);
     if (MsgBox(text, MsgBoxOkCancel) == KeyEsc) return 0;
     return DiscardSection();
 }

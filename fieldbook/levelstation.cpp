@@ -222,11 +222,13 @@ int LevelStation::ReadStation(int stationIndex, int* order, int count, char* bac
             pda.DrawBox(1, pda.FontHeight, pda.ScreenWidth - 1, 2 * pda.FontHeight - 1, 0);
         }
         if (key == -2) {
-            if (MsgBox("确定返回主菜单?", MsgBoxOkCancel, "返回主菜单", 0, 0, 0, 0) == KeyEnter) return 0;
+            if (MsgBox("确定返回主菜单?", MsgBoxOkCancel, "返回主菜单", 0, 0, 0, 0) == KeyEnter)
+                return 0;
             continue;
         }
         if (key == -1) {
-            if (MsgBox("确定重测当前测站?", MsgBoxOkCancel, "重测本站确认", 0, 0, 0, 0) == KeyEnter) {
+            if (MsgBox("确定重测当前测站?", MsgBoxOkCancel, "重测本站确认", 0, 0, 0, 0) ==
+                KeyEnter) {
                 enteredMask = 0;
                 position = 0;
             }
@@ -385,8 +387,8 @@ double LevelStation::GetHeight() {
 
 char* LevelStation::SaveToStr() {
     qz_snprintf(dataText, sizeof dataText, "%ld %ld %ld %ld %.2lf %ld %ld %ld %ld %.2lf", backBasic,
-             backAux, backUpper, backLower, backDistance, frontBasic, frontAux, frontUpper,
-             frontLower, frontDistance);
+                backAux, backUpper, backLower, backDistance, frontBasic, frontAux, frontUpper,
+                frontLower, frontDistance);
     return dataText;
 }
 

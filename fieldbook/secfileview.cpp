@@ -35,9 +35,10 @@ void AddReadings(char* out, int size, const char* side, char* const* t) {
     qz_sscanf(t[4], "%lf", &backDist);
     qz_sscanf(t[9], "%lf", &frontDist);
     size_t used = strlen(out);
-    qz_snprintf(out + used, size - used,
-             "%s后 基%ld 辅%ld\n  上%ld 下%ld 距%.2lf\n%s前 基%ld 辅%ld\n  上%ld 下%ld 距%.2lf\n",
-             side, v[0], v[1], v[2], v[3], backDist, side, v[4], v[5], v[6], v[7], frontDist);
+    qz_snprintf(
+        out + used, size - used,
+        "%s后 基%ld 辅%ld\n  上%ld 下%ld 距%.2lf\n%s前 基%ld 辅%ld\n  上%ld 下%ld 距%.2lf\n", side,
+        v[0], v[1], v[2], v[3], backDist, side, v[4], v[5], v[6], v[7], frontDist);
 }
 
 // A station element as the observer reads it: number, time, temperature,

@@ -552,7 +552,7 @@ int LevelSection::SaveEnd() {
     char coords[96] = "";
     if (limit && limit->isCheckTime)
         qz_snprintf(coords, sizeof coords, " 结束点经度=\"%lg\" 结束点纬度=\"%lg\"", endLongitude,
-                 endLatitude);
+                    endLatitude);
     double km = JiouCut(distanceSum / 1000, 2);
     short saved = checkValue;
     int* f = OpenRecord();
@@ -688,12 +688,12 @@ int LevelSection::SaveUdFile(char* pointName, double height) {
         char line[128];
         if (manual)
             qz_snprintf(line, sizeof line, "%03d%06ld%06ld%06ld%06ld%06ld%06ld%06ld%06ld", k,
-                     s->backUpper, s->backLower, s->backBasic, s->frontBasic, s->frontUpper,
-                     s->frontLower, s->frontAux, s->backAux);
+                        s->backUpper, s->backLower, s->backBasic, s->frontBasic, s->frontUpper,
+                        s->frontLower, s->frontAux, s->backAux);
         else
             qz_snprintf(line, sizeof line, "%03d%12.1lf%06ld%06ld%12.1lf%06ld%06ld", k,
-                     s->backDistance, s->backBasic, s->frontBasic, s->frontDistance, s->frontAux,
-                     s->backAux);
+                        s->backDistance, s->backBasic, s->frontBasic, s->frontDistance, s->frontAux,
+                        s->backAux);
         ok = ok && qz_fprintf(f, "%s\n", EncyptStr(line, k, &chain));
     }
     char now[20];
