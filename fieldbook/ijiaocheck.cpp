@@ -93,7 +93,7 @@ int ReadSetup(long* r) {
         box.SetValue("");
         value = 0;
         int res = box.Run(row, 9, 0, 1, true, true);
-        if (res == 13) {
+        if (res == KeyEnter) {
             r[k] = value;
             pda.Print(9, row, "******", 1);
             box.Draw();
@@ -102,7 +102,7 @@ int ReadSetup(long* r) {
             for (int j = k; j >= 0; --j) pda.Print(9, j + 1, "      ", 1);
             k = 0;
         } else if (res == -2) {
-            if (MsgBox(" 是否确定退出i角检测", MsgBoxOkCancel, "退出确认", 0, 0, 0, 0) == 13)
+            if (MsgBox(" 是否确定退出i角检测", MsgBoxOkCancel, "退出确认", 0, 0, 0, 0) == KeyEnter)
                 return 0;
             box.SetPos(row, 9, 0);
             box.Draw();
@@ -168,7 +168,7 @@ char* makeifilename(char* buf) {
 }
 
 int ijiaocheck(LevelSection* section) {
-    if (MsgBox("是否进行i角检测？", MsgBoxOkCancel, kTitle, 0, 0, 0, 0) == 27) return -1;
+    if (MsgBox("是否进行i角检测？", MsgBoxOkCancel, kTitle, 0, 0, 0, 0) == KeyEsc) return -1;
     LevelProject& project = *section->project;
     char fileName[16];
     if (!makeifilename(fileName)[0]) {
@@ -187,7 +187,7 @@ int ijiaocheck(LevelSection* section) {
     char verdict[40], question[80];
     qz_snprintf(question, sizeof question, "%s\n是否保存i角检测文件?",
              IAngleVerdict(project.level, c.i, verdict));
-    if (MsgBox(question, MsgBoxOkCancel, kTitle, 0, 0, 0, 0) != 13) return 0;
+    if (MsgBox(question, MsgBoxOkCancel, kTitle, 0, 0, 0, 0) != KeyEnter) return 0;
 
     char stamp[40];
     sz_getformattime("%Y%m%d%H%M", stamp);

@@ -196,7 +196,7 @@ int LevelSection::InitSection() {
         form.AddFull(40, start, "起测点", CheckRecordText, 0, TextBoxText)->BindVar(start);
         if (limit && limit->isCheckTime)
             AddPosition(form, &boxstartw, &boxstartj, startLatitude, startLongitude);
-        if (form.Run("测段信息输入") != 13) return 0;
+        if (form.Run("测段信息输入") != htForm::Done) return 0;
     }
     CopyText(startPoint, start, sizeof startPoint);
     CopyText(filePath, name, sizeof filePath);
@@ -228,7 +228,7 @@ int LevelSection::SectionStart() {
         form.AddFull(8, "", "后尺号码", 0, 0, TextBoxSelect)
             ->BindMenu("选择后尺号码", 2, staff1, staff2)
             ->BindVar(backStaffNo);
-        if (form.Run("测段观测设置") != 13) return 0;
+        if (form.Run("测段观测设置") != htForm::Done) return 0;
     }
     CopyText(frontStaffNo, strcmp(backStaffNo, staff2) == 0 ? staff1 : staff2, sizeof frontStaffNo);
     forward = BeginsWith(direction, "往") ? 1 : 0;
@@ -324,7 +324,7 @@ int LevelSection::AskTemperature() {
         htForm form;
         form.AddFull(5, "", "温度第一次", 0, 0, TextBoxNumber)->BindVar(first);
         form.AddFull(5, "", "温度第二次", 0, 0, TextBoxNumber)->BindVar(second);
-        if (form.Run("输入标尺温度") != 13) return 0;
+        if (form.Run("输入标尺温度") != htForm::Done) return 0;
         if (fabs(first - second) >= 1e-10) {
             MsgBox("两次输入温度值不等,请重新输入");
             continue;
@@ -419,7 +419,7 @@ int LevelSection::SectionEnd() {
         MsgBox("必需偶数站才能结束测段");
         return 0;
     }
-    if (MsgBox("是否确定结束当前测段", MsgBoxOkCancel) == 27) return 0;
+    if (MsgBox("是否确定结束当前测段", MsgBoxOkCancel) == KeyEsc) return 0;
     char end[41] = "";
     {
         htForm form;
@@ -427,7 +427,7 @@ int LevelSection::SectionEnd() {
         form.AddFull(40, "", "结束点", CheckRecordText, 0, TextBoxText)->BindVar(end);
         if (limit && limit->isCheckTime)
             AddPosition(form, &boxendw, &boxendj, endLatitude, endLongitude);
-        if (form.Run("输入结束点信息") != 13) return 0;
+        if (form.Run("输入结束点信息") != htForm::Done) return 0;
     }
     CopyText(endPoint, end, sizeof endPoint);
     if (!info.GetInfo()) return 0;
@@ -457,7 +457,7 @@ int LevelSection::SectionAbandon() {
     char text[200];
     qz_snprintf(text, sizeof text,
              "是否作废当前测段？如果作废，则%s至当前测站的观测数据需要重新观测？", startPoint);
-    if (MsgBox(text, MsgBoxOkCancel) == 27) return 0;
+    if (MsgBox(text, MsgBoxOkCancel) == KeyEsc) return 0;
     return DiscardSection();
 }
 

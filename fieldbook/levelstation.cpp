@@ -156,14 +156,14 @@ int LevelStation::AskDigital(int index) {
     if (!ShowCheckTime()) return 0;
     for (;;) {
         int key = pda.GetChar();
-        if (key == 13 || key == '0') {
-            if (MeasureDigital(index)) return 13;
+        if (key == KeyEnter || key == '0') {
+            if (MeasureDigital(index)) return KeyEnter;
             DrawStation(index);
             continue;
         }
-        if (key == 27 || key == '1') return -1;
+        if (key == KeyEsc || key == '1') return -1;
         if (key == '2') return -2;
-        if (key == 22 || key == '3') return 22;
+        if (key == KeyFunction || key == '3') return KeyFunction;
         ShowHelp();
     }
 }
@@ -205,12 +205,12 @@ int LevelStation::ReadStation(int stationIndex, int* order, int count, char* bac
             int read = index == 4 || index == 9
                            ? ParseDistance(box.buffer, (double*)valuePtr[index])
                            : ParseReading(box.buffer, (long*)valuePtr[index]);
-            if (key == 13 && !read) {
+            if (key == KeyEnter && !read) {
                 MsgBox(index == 4 || index == 9 ? "请输入数字" : "读数必须为整数");
                 continue;
             }
         }
-        if (key == 22) {
+        if (key == KeyFunction) {
             ShowSurvyMenu();
             int item = GetLastMenuKey();
             if (item == 1)
@@ -222,17 +222,17 @@ int LevelStation::ReadStation(int stationIndex, int* order, int count, char* bac
             pda.DrawBox(1, pda.FontHeight, pda.ScreenWidth - 1, 2 * pda.FontHeight - 1, 0);
         }
         if (key == -2) {
-            if (MsgBox("确定返回主菜单?", MsgBoxOkCancel, "返回主菜单", 0, 0, 0, 0) == 13) return 0;
+            if (MsgBox("确定返回主菜单?", MsgBoxOkCancel, "返回主菜单", 0, 0, 0, 0) == KeyEnter) return 0;
             continue;
         }
         if (key == -1) {
-            if (MsgBox("确定重测当前测站?", MsgBoxOkCancel, "重测本站确认", 0, 0, 0, 0) == 13) {
+            if (MsgBox("确定重测当前测站?", MsgBoxOkCancel, "重测本站确认", 0, 0, 0, 0) == KeyEnter) {
                 enteredMask = 0;
                 position = 0;
             }
             continue;
         }
-        if (key != 13) continue;
+        if (key != KeyEnter) continue;
         int next = CheckStationData(position, order);
         if (next == position) {
             ++retryCount;
@@ -336,7 +336,7 @@ int LevelStation::ShowSurvyMenu() {
     htForm form;
     form.AddFull(24, "", "照准点名", CheckRecordText, 0, TextBoxText)->BindVar(name);
     form.AddFull(24, "无", "备注", CheckRecordText, 0, TextBoxText)->BindVar(remark);
-    if (form.Run("设置照准点名信息") != 13) return 0;
+    if (form.Run("设置照准点名信息") != htForm::Done) return 0;
     // Both texts passed the box checks, so neither holds a quote; the
     // attributes fit in extraAttrs with room for the section's sums.
     qz_snprintf(extraAttrs, sizeof extraAttrs, " 点名=\"%s\" 备注=\"%s\"", name, remark);

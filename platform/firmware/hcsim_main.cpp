@@ -3,7 +3,7 @@
 //   hcsim [--root DIR] [--clock "YYYY-MM-DD HH:MM:SS"] [--bus DIR]
 //         [--product 4A49|4A48|0666|0668] [--instance NAME]
 //         [--serial-number TEXT] [--pty] [--serial framed|legacy|echo]
-//         [--serial-rate BYTES_PER_SECOND] [--fault LIST] [--frame-fault SPEC]
+//         [--serial-rate BYTES_PER_SECOND] [--fault LIST] [--frame-fault FAULT]
 //         [--run PATH [--keys FILE]]
 //
 // --root is the flash root served as "/FLASH/" (default "flash"), the same
@@ -69,7 +69,7 @@ bool ParseFaults(const std::string& list, hcsim::Faults* f) {
     return true;
 }
 
-bool ParseFrameFault(const std::string& spec, hcsim::FramedFaults* f) {
+bool ParseFrameFault(const std::string& text, hcsim::FramedFaults* f) {
     static const struct {
         const char* name;
         hcsim::FrameFault fault;
@@ -80,17 +80,17 @@ bool ParseFrameFault(const std::string& spec, hcsim::FramedFaults* f) {
                  {"refuse", hcsim::FrameFault::kRefuse},
                  {"too-long", hcsim::FrameFault::kTooLong},
                  {"split", hcsim::FrameFault::kSplit}};
-    size_t end = spec.find_first_of(":@");
-    std::string kind = spec.substr(0, end);
+    size_t end = text.find_first_of(":@");
+    std::string kind = text.substr(0, end);
     bool known = false;
     for (const auto& k : kinds)
         if (kind == k.name) {
             f->fault = k.fault;
             known = true;
         }
-    size_t colon = spec.find(':'), at = spec.find('@');
-    if (colon != std::string::npos) f->command = std::atoi(spec.c_str() + colon + 1);
-    if (at != std::string::npos) f->after = std::atoi(spec.c_str() + at + 1);
+    size_t colon = text.find(':'), at = text.find('@');
+    if (colon != std::string::npos) f->command = std::atoi(text.c_str() + colon + 1);
+    if (at != std::string::npos) f->after = std::atoi(text.c_str() + at + 1);
     return known;
 }
 
