@@ -23,7 +23,8 @@
 // /FLASH/APP.HEX) on the emulated terminal CPU each time a download puts it
 // into the flash root, headless, printing its screens; --keys FILE answers
 // its key waits (without it the run ends at the first one).
-// Runs until interrupted.
+// Runs until interrupted; then reports on standard error how many protocol
+// errors it saw, if any, so that a run driven from outside can be judged.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -195,5 +196,7 @@ int main(int argc, char** argv) {
         sigwait(&stop_signals, &sig);
     }
     sim.Stop();
+    if (int errors = sim.protocol_errors())
+        std::fprintf(stderr, "hcsim: %d protocol errors\n", errors);
     return 0;
 }

@@ -1,11 +1,8 @@
 // The hcsim program: the same --root and --clock options as the field-book
 // simulator, served to the library over the simulated bus.
-#include <signal.h>
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstring>
 
+#include "../hcsim_process.h"
 #include "link_fixture.h"
 #include "packet.h"
 
@@ -15,33 +12,17 @@ class HcsimProcess : public qztest::LinkTest {
   protected:
     void TearDown() override {
         if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            EXPECT_TRUE(hcsimtest::Stop(pid_));
         }
         LinkTest::TearDown();
     }
     // Starts hcsim and waits until it has said where it is.
     void Launch(std::vector<std::string> args) {
-        int out[2];
-        ASSERT_EQ(0, pipe(out));
-        pid_ = fork();
+        std::string line;
+        pid_ = hcsimtest::Start(HCSIM_PATH, args, &line);
         ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            std::vector<char*> argv{const_cast<char*>(HCSIM_PATH)};
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(HCSIM_PATH, argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* f = fdopen(out[0], "r");
-        char line[512] = {};
-        ASSERT_NE(nullptr, fgets(line, sizeof line, f)) << "hcsim said nothing";
-        EXPECT_EQ(0, std::strncmp(line, "hcsim: usb \\\\?\\usb#vid_0471&pid_4a49#", 36)) << line;
-        fclose(f);
+        ASSERT_FALSE(line.empty()) << "hcsim said nothing";
+        EXPECT_EQ(0, line.rfind("hcsim: usb \\\\?\\usb#vid_0471&pid_4a49#", 0)) << line;
     }
     pid_t pid_ = -1;
 };

@@ -1,6 +1,7 @@
 // armbuild: its command lines as the toolchain receives them, its judgement
 // of every step by the step's output file, and real builds of the
-// demonstration application with the ARM toolchain stand-ins.
+// demonstration application with the ARM toolchain stand-ins, sent to the
+// simulated terminal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../hcsim_process.h"
 #include "tool_run.h"
 
 using tooltest::Output;
@@ -250,6 +252,56 @@ TEST(ArmbuildToolchain, StandInsRefuseOptionsTheyDoNotKnow) {
         EXPECT_EQ(out.status, 1) << c.command;
         EXPECT_EQ(out.text, std::string(c.message) + "\n") << c.command;
     }
+}
+
+// hcsim on a bus of its own, serving a flash root; what it writes on standard
+// error is kept in a file.
+struct Terminal {
+    static std::string Folder(const std::string& path) {
+        mkdir(path.c_str(), 0755);
+        return path;
+    }
+    TempDir dir;
+    std::string flash = Folder(dir / "flash"), bus = dir / "bus", errors = dir / "hcsim.err", said;
+    pid_t pid = hcsimtest::Start(HCSIM_PATH, {"--root", flash, "--bus", bus}, &said, errors);
+    ~Terminal() {
+        if (pid > 0) hcsimtest::Stop(pid);
+    }
+};
+
+// The demonstration built in both modes and each image sent with hcdown,
+// through the real library beside it, over the simulated USB bus.
+TEST(ArmbuildToolchain, TheBuiltDemonstrationIsSentToTheTerminal) {
+    TempDir program;
+    tooltest::CopyProgram(HCDOWN_PATH, program / "hcdown");
+    tooltest::CopyProgram(QZDLL_SO, program / "libqzdll.so");
+    Terminal terminal;
+    ASSERT_GT(terminal.pid, 0);
+    ASSERT_EQ(terminal.said.rfind("hcsim: usb ", 0), 0u) << terminal.said;
+    struct Case {
+        std::vector<const char*> sources;
+        const char* project;  // project.prg, or none
+        const char* image;
+        const char* stored;  // the terminal keeps names in capitals
+    } cases[] = {{{"hello.c"}, nullptr, "hello.hex", "HELLO.HEX"},
+                 {{"main.c", "util.c"}, "main util\xFF", "main.hex", "MAIN.HEX"}};
+    for (const Case& c : cases) {
+        RealBuild b;
+        for (const char* name : c.sources)
+            WriteFile(b.work / name, ReadFile(std::string(DEMO_DIR) + "/" + name));
+        if (c.project) WriteFile(b.work / "project.prg", c.project);
+        b.Run(b.work / c.sources[0]);
+        std::string image = ReadFile(b.work / c.image);
+        ASSERT_FALSE(image.empty()) << c.image;
+        Output sent = tooltest::Run(
+            b.work.path, "QZ_USB_BUS='" + terminal.bus + "' '" + program / "hcdown" + "' 1");
+        EXPECT_EQ(sent.text, "*******V1.00.02 2016.06.02*******\n" + b.work / c.image +
+                                 " \nfilename " + c.image + " \nport 1 \n Result 0");
+        EXPECT_EQ(ReadFile(terminal.flash + "/" + c.stored), image) << c.image;
+    }
+    EXPECT_TRUE(hcsimtest::Stop(terminal.pid));
+    terminal.pid = -1;
+    EXPECT_EQ(ReadFile(terminal.errors), "");
 }
 
 #endif
