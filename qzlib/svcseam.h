@@ -32,8 +32,14 @@ static inline void qz_reg_write16(uint32_t addr, uint16_t v) {
     *reinterpret_cast<volatile uint16_t*>(addr) = v;
 }
 
-// Sets (1) or clears (0) the processor's IRQ mask bit.
-static inline void qz_irq_mask(int on) {
+// Sets (1) or clears (0) the processor's IRQ mask bit. Thumb code on the
+// ARM7 cannot reach the status register, so there it is a routine of its own
+// in ARM state.
+#if defined(__thumb__)
+__attribute__((target("arm"), noinline))
+#endif
+static inline void
+qz_irq_mask(int on) {
     uint32_t cpsr;
     asm volatile("mrs %0, cpsr" : "=r"(cpsr));
     cpsr = on ? (cpsr | 0x80u) : (cpsr & ~0x80u);

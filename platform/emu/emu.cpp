@@ -166,7 +166,8 @@ void OnTrap(uc_engine* uc, uint64_t address, uint32_t, void*) {
 
 void OnBlock(uc_engine*, uint64_t, uint32_t size, void*) {
     State& s = S();
-    s.stats.instructions += size / 4;
+    // A block is all ARM (4 bytes an instruction) or all Thumb (2 bytes).
+    s.stats.instructions += size / ((Reg(UC_ARM_REG_CPSR) & 0x20) ? 2 : 4);
     if (s.budget && s.stats.instructions > s.budget) {
         Fault("instruction budget of " + std::to_string(s.budget) + " used up at " +
               Hex(Reg(UC_ARM_REG_PC)));

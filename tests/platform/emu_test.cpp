@@ -1,6 +1,7 @@
-// The emulated terminal runs an ARM7 image built with qzlib's real wrappers:
-// every service reaches the simulated OS with its arguments intact, and a
-// guest that misbehaves ends its run with a message, never the simulator.
+// The emulated terminal runs an ARM7 image built with qzlib's real wrappers,
+// in ARM state and in Thumb state: every service reaches the simulated OS
+// with its arguments intact, and a guest that misbehaves ends its run with a
+// message, never the simulator.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -23,11 +24,12 @@ std::string Slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class Emulated : public ::testing::Test {
+// The parameter: the test application's image.
+class Emulated : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(emu::Load(QZ_GUEST_IMAGE, &error)) << error;
+        ASSERT_TRUE(emu::Load(GetParam(), &error)) << error;
     }
     void TearDown() override { emu::Unload(); }
 
@@ -45,7 +47,7 @@ class Emulated : public ::testing::Test {
     sim::Harness harness;
 };
 
-TEST_F(Emulated, StringAndMemoryServicesWithPointersBothWays) {
+TEST_P(Emulated, StringAndMemoryServicesWithPointersBothWays) {
     emu::Outcome out = Play("s");
     ASSERT_EQ(out.kind, emu::Outcome::kReturned) << out.message;
     EXPECT_EQ(out.code, 0);
@@ -53,14 +55,14 @@ TEST_F(Emulated, StringAndMemoryServicesWithPointersBothWays) {
     EXPECT_GT(emu::Statistics().services, 10u);
 }
 
-TEST_F(Emulated, FilesAndDirectories) {
+TEST_P(Emulated, FilesAndDirectories) {
     emu::Outcome out = Play("f");
     ASSERT_EQ(out.kind, emu::Outcome::kReturned) << out.message;
     EXPECT_EQ(out.code, 0);
     EXPECT_EQ(Slurp(harness.Root() + "/dir/b.txt"), "hello, terminal");
 }
 
-TEST_F(Emulated, ScreenRecordsClockAndFontSize) {
+TEST_P(Emulated, ScreenRecordsClockAndFontSize) {
     emu::Outcome out = Play("d");
     ASSERT_EQ(out.kind, emu::Outcome::kReturned) << out.message;
     EXPECT_EQ(out.code, 0);
@@ -74,14 +76,14 @@ TEST_F(Emulated, ScreenRecordsClockAndFontSize) {
     EXPECT_TRUE(boxed);
 }
 
-TEST_F(Emulated, KeysAreAwaitedAndEchoed) {
+TEST_P(Emulated, KeysAreAwaitedAndEchoed) {
     emu::Outcome out = Play("k12.5E");
     ASSERT_EQ(out.kind, emu::Outcome::kReturned) << out.message;
     EXPECT_EQ(out.code, 0);
     EXPECT_EQ(Row(1), "12.5");
 }
 
-TEST_F(Emulated, PinsAndFlashReachTheDeviceModels) {
+TEST_P(Emulated, PinsAndFlashReachTheDeviceModels) {
     emu::Outcome out = Play("r");
     ASSERT_EQ(out.kind, emu::Outcome::kReturned) << out.message;
     EXPECT_EQ(out.code, 0);
@@ -99,7 +101,7 @@ TEST_F(Emulated, PinsAndFlashReachTheDeviceModels) {
     EXPECT_TRUE(irq_enabled);
 }
 
-TEST_F(Emulated, RecordLayoutsMatchTheArm7) {
+TEST_P(Emulated, RecordLayoutsMatchTheArm7) {
     emu::Outcome out = Play("l");
     ASSERT_EQ(out.kind, emu::Outcome::kReturned) << out.message;
     std::string bytes = Slurp(harness.Root() + "/layout.bin");
@@ -132,7 +134,7 @@ void* MenuHook(unsigned group, unsigned index) {
     return simos::Routine(group, index);
 }
 
-TEST_F(Emulated, RecordsWithPointersCrossFieldByField) {
+TEST_P(Emulated, RecordsWithPointersCrossFieldByField) {
     simos::SetLookupHook(MenuHook);
     emu::Outcome out = Play("m");
     simos::SetLookupHook(nullptr);
@@ -142,7 +144,7 @@ TEST_F(Emulated, RecordsWithPointersCrossFieldByField) {
     EXPECT_EQ(seen_menu, "1,2,3,4 win|5,6 menu 3 one two three (nil) (nil)");
 }
 
-TEST_F(Emulated, RunsOutOfKeysAndStops) {
+TEST_P(Emulated, RunsOutOfKeysAndStops) {
     emu::Outcome out = Play("k1");
     ASSERT_EQ(out.kind, emu::Outcome::kStopped) << out.message;
     EXPECT_EQ(out.message, "no key left");
@@ -151,15 +153,18 @@ TEST_F(Emulated, RunsOutOfKeysAndStops) {
 
 // Each misbehaviour ends the run with a fault that names where it happened
 // and the last service called.
-TEST_F(Emulated, MisbehavingGuestsStopWithAMessage) {
+TEST_P(Emulated, MisbehavingGuestsStopWithAMessage) {
     struct Case {
         const char* key;
         const char* says;
         const char* last;
     } cases[] = {
         {"j", "jump to 0x81", "_GetKeyExt (8/0)"},
-        {"w", "write of 4 bytes at 0x90000000", "_GetKeyExt (8/0)"},
-        {"u", "unknown service 5/63", "_GetKeyExt (8/0)"},
+        {"a", "jump to 0x81700000, outside the image and the trap slots", "_GetKeyExt (8/0)"},
+        {"p", "jump to 0x7FFF05FC in the trap area, where no service answers", "_GetKeyExt (8/0)"},
+        {"n", "read of 4 bytes at 0x90000000, outside the guest's memory", "_GetKeyExt (8/0)"},
+        {"w", "write of 4 bytes at 0x90000000, outside the guest's memory", "_GetKeyExt (8/0)"},
+        {"u", "unknown service 5/63 asked for by the svc at 0x81", "_GetKeyExt (8/0)"},
         {"t", "pointer argument 0x817FFFFC", "_strlen (10/12)"},
         {"x", "_free of 0x82000010", "_free (10/20)"},
         {"b", "a buffer of 64 bytes at 0x817FFFF8", "_memcpy (10/18)"},
@@ -169,7 +174,7 @@ TEST_F(Emulated, MisbehavingGuestsStopWithAMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         std::string error;
-        ASSERT_TRUE(emu::Load(QZ_GUEST_IMAGE, &error)) << error;
+        ASSERT_TRUE(emu::Load(GetParam(), &error)) << error;
         emu::Outcome out = Play(c.key, 2000000);
         ASSERT_EQ(out.kind, emu::Outcome::kFault);
         EXPECT_NE(out.message.find(c.says), std::string::npos) << out.message;
@@ -177,6 +182,30 @@ TEST_F(Emulated, MisbehavingGuestsStopWithAMessage) {
             << out.message;
     }
 }
+
+// The unknown service's message points at the svc instruction itself, in
+// the state the guest called from: "svc 5" in ARM or in Thumb encoding.
+TEST_P(Emulated, UnknownServiceNamesItsSvcInstruction) {
+    emu::Outcome out = Play("u");
+    ASSERT_EQ(out.kind, emu::Outcome::kFault);
+    unsigned at = 0;
+    size_t pos = out.message.find("svc at 0x");
+    ASSERT_NE(pos, std::string::npos) << out.message;
+    ASSERT_EQ(sscanf(out.message.c_str() + pos, "svc at 0x%X", &at), 1);
+    bool thumb = strstr(GetParam(), "thumb") != nullptr;
+    const uint8_t* insn = emu::GuestPointer(at, thumb ? 2 : 4);
+    ASSERT_NE(insn, nullptr);
+    uint32_t word = insn[0] | insn[1] << 8;
+    if (thumb)
+        EXPECT_EQ(word, 0xDF05u);
+    else
+        EXPECT_EQ(word | (uint32_t)insn[2] << 16 | (uint32_t)insn[3] << 24, 0xEF000005u);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, Emulated, ::testing::Values(QZ_GUEST_IMAGE, QZ_GUEST_THUMB_IMAGE),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(strstr(info.param, "thumb") ? "Thumb" : "Arm");
+                         });
 
 TEST(EmulatorLoad, RefusesWhatCannotBeAnImage) {
     std::string error;

@@ -1,5 +1,6 @@
 @ A minimal start-up for the emulator's test images: stack, zeroed bss,
 @ static constructors, guest_main, and back to the caller with its result.
+@ Always ARM state; guest_main may be Thumb code, so it is entered with bx.
     .syntax unified
     .arm
     .section .text.start, "ax"
@@ -21,7 +22,9 @@ _start:
     mov lr, pc
     bx r3
     b 2b
-3:  bl guest_main
+3:  ldr r3, =guest_main
+    mov lr, pc
+    bx r3
     mov lr, r11
     bx lr
     .ltorg

@@ -166,6 +166,14 @@ extern "C" int guest_main() {
         case 'j':  // jumps into its own data
             ((Wild)(void*)&frontsize)();
             return 0;
+        case 'a':  // jumps into RAM past its image
+            ((Wild)0x81700000u)();
+            return 0;
+        case 'p':  // jumps to a trap slot where no service answers
+            ((Wild)(0x7FFF0000u + (5 * 64 + 63) * 4))();
+            return 0;
+        case 'n':  // reads outside its memory
+            return (int)*(volatile uint32*)0x90000000u;
         case 'w':  // writes outside its memory
             *(volatile uint32*)0x90000000u = 1;
             return 0;
