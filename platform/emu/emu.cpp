@@ -61,6 +61,7 @@ struct State {
     Stats stats;
     std::map<uint64_t, uint32_t> os_slots;  // (group, index) -> offset in the OS region
     uint32_t os_next = 0;
+    uint32_t os_fill = 0;  // bytes of the current service's slot used by this call
 };
 
 State& S() {
@@ -154,6 +155,7 @@ void OnTrap(uc_engine* uc, uint64_t address, uint32_t, void*) {
     ++s.stats.services;
     s.at_last_service = s.stats.instructions;
     detail::SetCurrentService(group, index);
+    s.os_fill = 0;
     uint32_t r0 = thunk(call);
     if (!call.ok()) {
         Fault("service refused: " + call.why() + " (called from " + Hex(Reg(UC_ARM_REG_LR) & ~1u) +
@@ -318,18 +320,18 @@ bool Guest(const void* p, uint32_t* addr) {
 
 uint32_t OsCopy(unsigned group, unsigned index, const void* data, uint32_t len) {
     State& s = S();
-    const uint32_t kSlot = 1024;
     uint64_t key = group * 64 + index;
     auto it = s.os_slots.find(key);
     if (it == s.os_slots.end()) {
-        if (s.os_next + kSlot > kOsSize) return 0;
+        if (s.os_next + kOsSlot > kOsSize - kOsDirArea) return 0;
         it = s.os_slots.emplace(key, s.os_next).first;
-        s.os_next += kSlot;
+        s.os_next += kOsSlot;
     }
-    uint8_t* dst = Host(kOsBase + it->second, kSlot);
-    if (len > kSlot) len = kSlot;
-    memcpy(dst, data, len);
-    return kOsBase + it->second;
+    uint32_t at = (s.os_fill + 3) & ~3u;
+    if (at > kOsSlot || len > kOsSlot - at) return 0;
+    s.os_fill = at + len;
+    memcpy(Host(kOsBase + it->second + at, len ? len : 1), data, len);
+    return kOsBase + it->second + at;
 }
 
 }  // namespace detail

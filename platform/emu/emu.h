@@ -9,7 +9,11 @@
 // that slot runs the simulated OS's routine with the arguments taken from r0
 // to r3 and the stack as the routine's signature in qzlib/services.def says,
 // pointers translated between the guest's memory and the host's and records
-// that hold pointers copied field by field. `_malloc`, `_free` and `_realloc`
+// that hold pointers copied field by field (a char** field as a list of
+// texts); what a routine hands back from the OS's own memory (texts, records,
+// lists of records) is copied into the OS region, where the guest reads it.
+// Function pointers in records (guest code) reach the host as null. An
+// `svc` from Thumb code is answered the same way. `_malloc`, `_free` and `_realloc`
 // manage a heap inside the guest's memory. Loads and stores in the register
 // windows (NOR flash, GPIO and pin select, interrupt controller) reach the
 // simulated OS's register file and its device models.
@@ -19,7 +23,7 @@
 //   0x80000000  4 MiB    NOR flash registers
 //   0x81000000  8 MiB    RAM; the image at 0x81064000 is the only code
 //   0x82000000  4 MiB    heap of _malloc
-//   0x83000000  64 KiB   records and texts the OS hands back
+//   0x83000000  1 MiB    records and texts the OS hands back
 //   0xE0000000  2 MiB    peripheral registers (GPIO, pin select, ...)
 //   0xFFFFF000  4 KiB    interrupt controller
 // A guest that executes outside its image or the trap slots, reads or writes
@@ -43,7 +47,7 @@ const uint32_t kRamSize = 0x800000u;
 const uint32_t kHeapBase = 0x82000000u;
 const uint32_t kHeapSize = 0x400000u;
 const uint32_t kOsBase = 0x83000000u;
-const uint32_t kOsSize = 0x10000u;
+const uint32_t kOsSize = 0x100000u;
 const uint32_t kTrapBase = 0x7FFF0000u;
 
 struct Outcome {

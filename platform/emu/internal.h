@@ -51,7 +51,13 @@ uint32_t Tail(uint32_t addr);
 // Guest address of a host pointer into guest memory.
 bool Guest(const void* p, uint32_t* addr);
 // Copies `len` bytes into the OS region slot of (group, index) and returns
-// its guest address: what a routine hands back from the OS's own memory.
+// their guest address, or 0 when the slot is full: what a routine hands back
+// from the OS's own memory. The copies of one call lie one after another (4-
+// byte aligned); the next call of the same service reuses the slot, as a
+// terminal OS reuses its static answer buffers.
+const uint32_t kOsSlot = 0x1000;
+// The end of the OS region holds the directory handles.
+const uint32_t kOsDirArea = 0x400;
 uint32_t OsCopy(unsigned group, unsigned index, const void* data, uint32_t len);
 
 // ---- heap of _malloc ----

@@ -166,42 +166,6 @@ constexpr uint32_t GuestSize() {
         return sizeof(T);
 }
 
-template <class T>
-T* ConvertPointer(Call& call, uint32_t guest, bool strict);
-
-// Walks a record's fields: `in` fills the host copy from guest bytes at
-// `base`, otherwise the host copy is written back.
-struct FieldIo {
-    Call& call;
-    uint8_t* base;
-    bool in;
-    Layout layout;
-
-    template <class T>
-    void operator()(T& field) {
-        if constexpr (std::is_array_v<T>) {
-            for (auto& element : field) (*this)(element);
-        } else if constexpr (std::is_pointer_v<T>) {
-            uint8_t* at = base + layout.Place(4, 4);
-            if constexpr (std::is_function_v<std::remove_pointer_t<T>>) {
-                if (in) field = nullptr;  // guest code: the host cannot call it
-            } else if (in) {
-                field = ConvertPointer<std::remove_pointer_t<T>>(call, ReadGuest32(at), false);
-            } else {
-                uint32_t g;
-                if (field && Guest(field, &g)) memcpy(at, &g, 4);
-            }
-        } else {
-            static_assert(std::is_arithmetic_v<T>, "record fields are numbers or pointers");
-            uint8_t* at = base + layout.Place(sizeof(T), sizeof(T) < 4 ? sizeof(T) : 4);
-            if (in)
-                memcpy(&field, at, sizeof(T));
-            else
-                memcpy(at, &field, sizeof(T));
-        }
-    }
-};
-
 struct Sizer {
     Layout layout;
     template <class U>
@@ -223,6 +187,99 @@ uint32_t RecordSize() {
     return sizer.layout.Size();
 }
 
+template <class T>
+T* ConvertPointer(Call& call, uint32_t guest, bool strict);
+template <class T>
+uint32_t Export(Call& call, T* host);
+
+// A record field of type char** is a list of texts; its length is not in
+// the record, so the host sees as many entries as a list can have (its
+// counts are 8-bit), those past the end of the guest's memory null.
+const uint32_t kTextListMax = 255;
+
+// Guest pointers in a row at `guest` (`count` of them, fewer when the
+// guest's memory ends first) as host pointers. After the routine, every
+// entry it changed goes back to the guest, exported when it points at the
+// host's own memory; the others keep the guest's words as they were.
+template <class P>
+P* PointerSlots(Call& call, uint32_t guest, uint32_t count, bool strict) {
+    if (!Host(guest, 4)) {
+        if (strict) call.Fail("pointer argument " + Hex(guest) + " is outside memory");
+        return nullptr;
+    }
+    uint8_t* slots = Host(guest, 4);
+    uint32_t n = Tail(guest) / 4 < count ? Tail(guest) / 4 : count;
+    P* host = (P*)call.Scratch(count * sizeof(P));
+    P* before = (P*)call.Scratch(count * sizeof(P));
+    using Pointee = std::remove_pointer_t<P>;
+    if constexpr (std::is_function_v<Pointee>) {
+        return host;  // guest code: the host cannot call it, and nothing goes back
+    } else {
+        for (uint32_t i = 0; i < n; ++i)
+            before[i] = host[i] = ConvertPointer<Pointee>(call, ReadGuest32(slots + 4 * i), false);
+        call.After([&call, host, before, slots, n] {
+            for (uint32_t i = 0; i < n; ++i) {
+                if (host[i] == before[i]) continue;
+                uint32_t g = Export(call, host[i]);
+                memcpy(slots + 4 * i, &g, 4);
+            }
+        });
+        return host;
+    }
+}
+
+// Walks a record's fields between the guest's bytes at `base` and a host
+// copy: `in` fills the host copy; otherwise the host copy is written back,
+// its pointers only where they differ from `before` (the copy as read in;
+// null: all of them, for a record the OS hands out).
+struct FieldIo {
+    Call& call;
+    uint8_t* base;
+    bool in;
+    const uint8_t* host;
+    const uint8_t* before;
+    Layout layout;
+
+    FieldIo(Call& c, uint8_t* b, bool reading, const uint8_t* h = nullptr,
+            const uint8_t* old = nullptr)
+        : call(c), base(b), in(reading), host(h), before(old) {}
+
+    template <class T>
+    void operator()(T& field) {
+        if constexpr (std::is_array_v<T>) {
+            for (auto& element : field) (*this)(element);
+        } else if constexpr (std::is_pointer_v<T>) {
+            using Pointee = std::remove_pointer_t<T>;
+            uint8_t* at = base + layout.Place(4, 4);
+            if constexpr (std::is_function_v<Pointee>) {
+                if (in) field = nullptr;  // guest code: the host cannot call it
+            } else if (in) {
+                uint32_t guest = ReadGuest32(at);
+                if constexpr (std::is_same_v<std::remove_cv_t<Pointee>, char*>)
+                    field =
+                        guest ? (T)PointerSlots<char*>(call, guest, kTextListMax, false) : nullptr;
+                else
+                    field = ConvertPointer<Pointee>(call, guest, false);
+            } else {
+                if (before) {
+                    T old;
+                    memcpy(&old, before + ((const uint8_t*)&field - host), sizeof old);
+                    if (old == field) return;
+                }
+                uint32_t g = Export(call, field);
+                memcpy(at, &g, 4);
+            }
+        } else {
+            static_assert(std::is_arithmetic_v<T>, "record fields are numbers or pointers");
+            uint8_t* at = base + layout.Place(sizeof(T), sizeof(T) < 4 ? sizeof(T) : 4);
+            if (in)
+                memcpy(&field, at, sizeof(T));
+            else
+                memcpy(at, &field, sizeof(T));
+        }
+    }
+};
+
 // A guest record copied to the host for one call, and back afterwards.
 template <class T>
 T* CopyRecord(Call& call, uint32_t guest, bool strict) {
@@ -232,13 +289,31 @@ T* CopyRecord(Call& call, uint32_t guest, bool strict) {
         return nullptr;
     }
     T* host = new (call.Scratch(sizeof(T))) T();
-    FieldIo reader{call, bytes, true, {}};
+    FieldIo reader{call, bytes, true};
     Fields(*host, reader);
-    call.After([&call, host, bytes] {
-        FieldIo writer{call, bytes, false, {}};
+    T* before = (T*)call.Scratch(sizeof(T));
+    memcpy((void*)before, (const void*)host, sizeof(T));
+    call.After([&call, host, before, bytes] {
+        FieldIo writer{call, bytes, false, (const uint8_t*)host, (const uint8_t*)before};
         Fields(*host, writer);
     });
     return host;
+}
+
+// `count` records of the OS's own, with what they point at, copied into the
+// OS region: their guest address, or 0 when they do not fit.
+template <class T>
+uint32_t ExportRecords(Call& call, const T* host, uint32_t count) {
+    std::vector<uint8_t> zeros(RecordSize<T>() * count);
+    unsigned group, index;
+    CurrentService(&group, &index);
+    uint32_t guest = OsCopy(group, index, zeros.data(), (uint32_t)zeros.size());
+    if (!guest) return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        FieldIo writer{call, Host(guest + i * RecordSize<T>(), RecordSize<T>()), false};
+        Fields(const_cast<T&>(host[i]), writer);
+    }
+    return guest;
 }
 
 template <class T>
@@ -250,22 +325,9 @@ T* ConvertPointer(Call& call, uint32_t guest, bool strict) {
     } else if constexpr (std::is_same_v<Bare, _dir>) {
         return (T*)DirFromHandle(guest);
     } else if constexpr (std::is_pointer_v<Bare>) {
-        // A pointer to a pointer: the host sees a pointer of its own, whose
-        // final value goes back to the guest when it points into guest memory.
-        uint8_t* slot = Host(guest, 4);
-        if (!slot) {
-            if (strict) call.Fail("pointer argument " + Hex(guest) + " is outside memory");
-            return nullptr;
-        }
-        Bare* host = (Bare*)call.Scratch(sizeof(Bare));
-        using Pointee = std::remove_pointer_t<Bare>;
-        if constexpr (!std::is_function_v<Pointee>)
-            *host = ConvertPointer<Pointee>(call, ReadGuest32(slot), false);
-        call.After([host, slot] {
-            uint32_t g;
-            if (*host && Guest((const void*)*host, &g)) memcpy(slot, &g, 4);
-        });
-        return (T*)host;
+        // A pointer to one pointer: the host sees a pointer of its own, whose
+        // final value goes back to the guest.
+        return (T*)PointerSlots<Bare>(call, guest, 1, strict);
     } else {
         uint32_t need = 1;
         if constexpr (!std::is_void_v<Bare>) need = sizeof(Bare);
@@ -276,6 +338,32 @@ T* ConvertPointer(Call& call, uint32_t guest, bool strict) {
         if (!host && strict)
             call.Fail("pointer argument " + Hex(guest) + " is outside memory or has no end");
         return (T*)host;
+    }
+}
+
+// The guest's address of what a host pointer shows: itself when it lies in
+// the guest's memory, else a copy in the OS region (a text, a record with
+// what it points at, a plain value), a directory handle, or 0 for what the
+// guest cannot be given (untyped memory, host code).
+template <class T>
+uint32_t Export(Call& call, T* host) {
+    uint32_t g;
+    if (!host) return 0;
+    if (Guest((const void*)host, &g)) return g;
+    using Bare = std::remove_cv_t<T>;
+    unsigned group, index;
+    CurrentService(&group, &index);
+    if constexpr (std::is_same_v<Bare, _dir>) {
+        return DirHandle((void*)host);
+    } else if constexpr (std::is_same_v<Bare, char>) {
+        return OsCopy(group, index, host, (uint32_t)strlen(host) + 1);
+    } else if constexpr (IsRecord<Bare>::value) {
+        return ExportRecords(call, host, 1);
+    } else if constexpr (std::is_void_v<Bare> || std::is_function_v<Bare> ||
+                         std::is_pointer_v<Bare>) {
+        return 0;
+    } else {
+        return OsCopy(group, index, host, sizeof(Bare));
     }
 }
 
@@ -292,21 +380,9 @@ struct Arg {
 
 // The result in r0, extended as the ARM procedure call standard wants.
 template <class R>
-uint32_t Result(R r) {
+uint32_t Result(Call& call, R r) {
     if constexpr (std::is_pointer_v<R>) {
-        if (!r) return 0;
-        uint32_t g;
-        if (Guest((const void*)r, &g)) return g;
-        using Bare = std::remove_cv_t<std::remove_pointer_t<R>>;
-        if constexpr (std::is_same_v<Bare, _dir>) {
-            return DirHandle((void*)r);
-        } else if constexpr (std::is_same_v<Bare, char>) {
-            return OsCopy(cur_group, cur_index, r, (uint32_t)strlen(r) + 1);
-        } else if constexpr (!std::is_void_v<Bare> && !IsRecord<Bare>::value) {
-            return OsCopy(cur_group, cur_index, r, sizeof(Bare));
-        } else {
-            return 0;
-        }
+        return Export(call, r);
     } else if constexpr (std::is_same_v<R, char> || std::is_unsigned_v<R>) {
         return (uint32_t)(std::make_unsigned_t<R>)r;  // the guest's char is unsigned
     } else {
@@ -328,9 +404,10 @@ uint32_t TextLength(uint32_t guest) {
 
 struct Span {
     unsigned group, index;
-    int pointer;     // argument with the buffer
-    int length;      // argument with its length, or -1
-    uint32_t fixed;  // else this many bytes
+    int pointer;        // argument with the buffer
+    int length;         // argument with its length, or -1
+    uint32_t fixed;     // else this many bytes
+    uint32_t unit = 1;  // bytes per unit of the length argument
 };
 const Span kSpans[] = {
     {5, 2, 0, 1, 0},
@@ -356,6 +433,7 @@ const Span kSpans[] = {
     {11, 17, 0, 1, 0},
     {13, 12, 0, 1, 0},
     {13, 13, 0, 1, 0},
+    {14, 8, 2, 3, 0, sizeof(Access_Points)},
     {14, 13, 2, 1, 0},
     {15, 15, 0, 1, 0},
 };
@@ -371,8 +449,9 @@ void CheckSpans(Call& call, unsigned group, unsigned index) {
     const std::vector<uint32_t>& w = call.words();
     for (const Span& s : kSpans) {
         if (s.group != group || s.index != index || (size_t)s.pointer >= w.size()) continue;
-        uint32_t len = s.length < 0 ? s.fixed : w[s.length];
-        if (!SpanFits(call, w[s.pointer], len)) return;
+        uint64_t len = s.length < 0 ? s.fixed : (uint64_t)w[s.length] * s.unit;
+        if (len > 0xFFFFFFFFu) len = 0xFFFFFFFFu;
+        if (!SpanFits(call, w[s.pointer], (uint32_t)len)) return;
     }
     // Text copies: the destination takes the whole result.
     if (group == 10 && (index == 0 || index == 1 || index == 13) && w.size() >= 2) {
@@ -401,7 +480,7 @@ struct Marshal<R (*)(A...)> {
         } else {
             R r = std::apply(routine, args);
             call.Finish();
-            return Result<R>(r);
+            return Result<R>(call, r);
         }
     }
 };
@@ -432,7 +511,7 @@ uint32_t ReallocT(Call& call) {
 }
 
 // ---- directory handles ----
-const unsigned kDirs = 64;
+const unsigned kDirs = kOsDirArea / 16;
 const uint32_t kDirBase = kOsBase + kOsSize - kDirs * 16;
 void* dirs[kDirs];
 
@@ -443,6 +522,23 @@ uint32_t CloseDirT(Call& call) {
     uint32_t r = Marshal<decltype(&_CloseDir)>::Run<5, 14>(call);
     DirRelease();
     return r;
+}
+
+// The pinyin lookup answers with a list of the OS's own records, as many as
+// its result says: all of them are copied to the guest, with their texts.
+uint32_t T9MatchT(Call& call) {
+    auto routine = (decltype(&_T9PY_Get_Match_PY_MB))qz_os_lookup(7, 19);
+    char* input = Arg<char*>::Get(call);
+    uint32_t out = call.Word();
+    uint8_t* slot = Host(out, 4);
+    if (call.ok() && !slot) call.Fail("pointer argument " + Hex(out) + " is outside memory");
+    if (!call.ok()) return 0;
+    const t9PY_index* list = nullptr;
+    char n = routine(input, &list);
+    uint32_t g = 0;
+    if (list && !Guest(list, &g)) g = ExportRecords(call, list, (uint8_t)n);
+    memcpy(slot, &g, 4);
+    return Result<char>(call, n);
 }
 
 // ---- the table ----
@@ -464,6 +560,7 @@ struct Built {
         table[10][20].thunk = &FreeT;
         table[10][21].thunk = &ReallocT;
         table[5][14].thunk = &CloseDirT;
+        table[7][19].thunk = &T9MatchT;
     }
 } built;
 

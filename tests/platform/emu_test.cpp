@@ -144,6 +144,47 @@ TEST_P(Emulated, RecordsWithPointersCrossFieldByField) {
     EXPECT_EQ(seen_menu, "1,2,3,4 win|5,6 menu 3 one two three (nil) (nil)");
 }
 
+// What the OS saw of a list record with a char** field.
+std::string seen_list;
+uint32 DBListRoutine(_DBListStr* l, char* p, int len) {
+    char text[160];
+    snprintf(text, sizeof text, "%s %s %s %p %p|%s %s %s %d", l->str[0], l->str[1], l->str[2],
+             (void*)l->str[3], (void*)l->str[4], l->title, l->Contect, p, len);
+    seen_list = text;
+    static char os_text[] = "os text", found[] = "found";
+    l->str[1] = os_text;    // the OS's own memory
+    l->str[2] = l->str[0];  // the guest's memory
+    l->Contect = found;
+    return 3;
+}
+char T9Routine(char* input, const t9PY_index** out) {
+    static char t9[] = "94", xi[] = "xi", yi[] = "yi";
+    static const t9PY_index table[2] = {{t9, xi, "xi-mb"}, {t9, yi, "yi-mb"}};
+    if (strcmp(input, "94") != 0) return 0;
+    *out = table;
+    return 2;
+}
+void* ListHook(unsigned group, unsigned index) {
+    if (group == 5 && index == 35) return (void*)&DBListRoutine;
+    if (group == 7 && index == 19) return (void*)&T9Routine;
+    return simos::Routine(group, index);
+}
+
+TEST_P(Emulated, PointerListsAndTheOsOwnRecordsCrossBothWays) {
+    simos::SetLookupHook(ListHook);
+    emu::Outcome list = Play("L");
+    std::string error;
+    ASSERT_TRUE(emu::Load(GetParam(), &error)) << error;
+    emu::Outcome pinyin = Play("9");
+    simos::SetLookupHook(nullptr);
+    ASSERT_EQ(list.kind, emu::Outcome::kReturned) << list.message;
+    EXPECT_EQ(list.code, 0);
+    // A word that points at no text of the guest reaches the OS as null.
+    EXPECT_EQ(seen_list, "one two three (nil) (nil)|t c p 1");
+    ASSERT_EQ(pinyin.kind, emu::Outcome::kReturned) << pinyin.message;
+    EXPECT_EQ(pinyin.code, 0);
+}
+
 TEST_P(Emulated, RunsOutOfKeysAndStops) {
     emu::Outcome out = Play("k1");
     ASSERT_EQ(out.kind, emu::Outcome::kStopped) << out.message;
@@ -169,6 +210,7 @@ TEST_P(Emulated, MisbehavingGuestsStopWithAMessage) {
         {"x", "_free of 0x82000010", "_free (10/20)"},
         {"b", "a buffer of 64 bytes at 0x817FFFF8", "_memcpy (10/18)"},
         {"c", "a buffer of 21 bytes at 0x817FFFF8", "_strcpy (10/13)"},
+        {"i", "a buffer of 340 bytes at 0x817FFFD8", "_WifiScan (14/8)"},
         {"o", "instruction budget", "_GetKeyExt (8/0)"},
     };
     for (const Case& c : cases) {

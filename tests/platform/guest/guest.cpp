@@ -143,6 +143,35 @@ int Menu() {
     return 0;
 }
 
+// A list of texts behind a char** field: the OS sees every entry, and the
+// entries it changes come back, its own texts copied where the guest can
+// read them.
+int TextList() {
+    char* items[5] = {(char*)"one", (char*)"two", (char*)"three", 0, (char*)0x12345678u};
+    _DBListStr list;
+    QZ_MEMSET(&list, 0, sizeof list);
+    list.MaxNum = 3;
+    list.title = (char*)"t";
+    list.str = items;
+    list.Contect = (char*)"c";
+    if (_DBList(&list, (char*)"p", 1) != 3) return 1;
+    if ((uint32)items[1] < 0x83000000u || _strcmp(items[1], "os text") != 0) return 2;
+    if (items[2] != items[0] || _strcmp(items[0], "one") != 0) return 3;
+    if (items[3] != 0 || items[4] != (char*)0x12345678u) return 4;  // untouched
+    if (list.str != items || _strcmp(list.Contect, "found") != 0) return 5;
+    return 0;
+}
+
+// The pinyin lookup hands out a list of the OS's own records.
+int Pinyin() {
+    const t9PY_index* list = 0;
+    char n = _T9PY_Get_Match_PY_MB((char*)"94", &list);
+    if (n != 2 || (uint32)list < 0x83000000u) return 1;
+    if (_strcmp(list[0].PY, "xi") != 0 || _strcmp(list[1].PY, "yi") != 0) return 2;
+    if (_strcmp(list[1].PY_mb, "yi-mb") != 0 || _strcmp(list[0].t9PY_T9, "94") != 0) return 3;
+    return 0;
+}
+
 typedef void (*Wild)();
 
 }  // namespace
@@ -163,6 +192,12 @@ extern "C" int guest_main() {
             return Layout();
         case 'm':
             return Menu();
+        case 'L':
+            return TextList();
+        case '9':
+            return Pinyin();
+        case 'i':  // asks for ten access points into room for one at the end of RAM
+            return _WifiScan(1, (char*)"net", (Access_Points*)(0x81800000u - 40), 10);
         case 'j':  // jumps into its own data
             ((Wild)(void*)&frontsize)();
             return 0;
