@@ -330,7 +330,7 @@ uint32_t OsCopy(unsigned group, unsigned index, const void* data, uint32_t len) 
     uint32_t at = (s.os_fill + 3) & ~3u;
     if (at > kOsSlot || len > kOsSlot - at) return 0;
     s.os_fill = at + len;
-    memcpy(Host(kOsBase + it->second + at, len ? len : 1), data, len);
+    if (len) memcpy(Host(kOsBase + it->second + at, len), data, len);
     return kOsBase + it->second + at;
 }
 
