@@ -162,10 +162,12 @@ int LevelSection::ShowSectionMenu() {
             StartSection();
         else if (Is(c, "水"))
             ReadStation();
+        else if (Is(c, "间") && strlen(c) == 4)
+            Interim();
         else if (Is(c, "间"))
-            SpecialNotAvailable(strlen(c) == 4 ? "间歇" : "间歇检测");
+            InterimCheck();
         else if (Is(c, "退"))
-            SpecialNotAvailable("退一站");
+            RollBackStation();
         else if (Is(c, "随"))
             SpecialNotAvailable("随机观测条件");
         else if (Is(c, "测"))
@@ -335,24 +337,13 @@ int LevelSection::AskTemperature() {
     }
 }
 
-int LevelSection::CheckDistSubSum() {
-    double sum = station->backDistance - station->frontDistance + distDiffSum;
-    int ok = fabs(sum) - limit->sightDiffSum <= 1e-10;
-    if (ok && TwoLines()) {
-        double right = station2->backDistance - station2->frontDistance + rightDistDiffSum;
-        ok = fabs(right) - limit->sightDiffSum <= 1e-10;
-    }
-    if (!ok) MsgBox("视距累差超出限制");
-    return ok;
-}
-
-int LevelSection::ObserveLines() {
-    if (!TwoLines()) return station->ReadStation(stationCount, 0, 0, 0, 0);
+int LevelSection::ObserveLines(int index) {
+    if (!TwoLines()) return station->ReadStation(index, 0, 0, 0, 0);
     char lb[] = "左后尺", lf[] = "左前尺", rb[] = "右后尺", rf[] = "右前尺";
-    if (!station->ReadStation(stationCount, 0, 0, lb, lf)) return 0;
+    if (!station->ReadStation(index, 0, 0, lb, lf)) return 0;
     char attrs[sizeof station->extraAttrs];
     CopyText(attrs, station->extraAttrs, sizeof attrs);
-    if (!station2->ReadStation(stationCount, 0, 0, rb, rf)) return 0;
+    if (!station2->ReadStation(index, 0, 0, rb, rf)) return 0;
     // The point name belongs to the station; either line may have set it.
     if (!station->extraAttrs[0])
         CopyText(station->extraAttrs, station2->extraAttrs, sizeof station->extraAttrs);
@@ -371,8 +362,8 @@ int LevelSection::ReadStation() {
         pda.Print(1, pda.ScreenRows, line, 1);
         qz_snprintf(line, sizeof line, "累差:%.1lf", distDiffSum);
         pda.Print(1, pda.ScreenRows - 1, line, 1);
-        if (!ObserveLines()) return 0;
-        if (!CheckDistSubSum()) continue;
+        if (!ObserveLines(stationCount)) return 0;
+        if (!LeftCheckDistSubSum() || (TwoLines() && !RightCheckDistSubSum())) continue;
         AcceptStation();
     }
 }
