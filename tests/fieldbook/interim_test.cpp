@@ -53,11 +53,12 @@ class Interim : public Section {
         const long typed[10] = {3000, 2600, 28000, 28000 + b, 0, 2100, 1700, 19000, 19000 + f, 0};
         std::copy(typed, typed + 10, v);
     }
-    // Height difference of those readings (0.05 mm a reading unit).
+    // Height difference of those readings: the station keeps the auxiliary
+    // readings without the staff constants, equal to the basic ones here.
     double TypedHeight(int index) {
         long v[10];
         Typed(index, v);
-        return (v[2] + v[3] - v[7] - v[8]) * 0.5 * 0.05 / 1000;
+        return (2 * v[2] - 2 * v[7]) * 0.5 * 0.05 / 1000;
     }
     // Keys of the station screens for station `index` observed again (both
     // lines in the two-line mode).
@@ -73,8 +74,9 @@ class Interim : public Section {
     void Interrupted(int n, double lastOff, double prevOff, double rightLastOff = 0,
                      double rightPrevOff = 0) {
         Create();
-        Observe(n);
         LevelSection& s = *section;
+        s.GetStaffConst();  // real constants: a check must take the right staff's
+        Observe(n);
         s.interim = 1;
         s.lastHeight = TypedHeight(n - 1) + lastOff;
         s.prevHeight = TypedHeight(n - 2) + prevOff;
@@ -314,9 +316,11 @@ TEST_F(Interim, CheckOutcomes) {
             long v[10];
             Typed(mark == "C1 " ? 3 : 2, v);
             char text[160];
+            // As kept: the auxiliary readings without the constants.
+            // As kept: the auxiliary readings without the constants.
             snprintf(text, sizeof text,
                      "<数据 标志=\"%s\">%ld %ld %ld %ld 20.00 %ld %ld %ld %ld 20.00</数据>",
-                     mark == "C1 " ? "末站" : "次末站", v[2], v[3], v[0], v[1], v[7], v[8], v[5],
+                     mark == "C1 " ? "末站" : "次末站", v[2], v[2], v[0], v[1], v[7], v[7], v[5],
                      v[6]);
             EXPECT_EQ(Content(e), text);
         }
