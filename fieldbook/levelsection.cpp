@@ -368,9 +368,23 @@ int LevelSection::ReadStation() {
     }
 }
 
+LevelSection::Sums LevelSection::KeepSums() const {
+    Sums kept = {distanceSum,      distDiffSum,      heightSum,
+                 rightDistanceSum, rightDistDiffSum, rightHeightSum};
+    return kept;
+}
+
+void LevelSection::PutBack(const Sums& kept) {
+    distanceSum = kept.distance;
+    distDiffSum = kept.distDiff;
+    heightSum = kept.height;
+    rightDistanceSum = kept.rightDistance;
+    rightDistDiffSum = kept.rightDistDiff;
+    rightHeightSum = kept.rightHeight;
+}
+
 int LevelSection::AcceptStation() {
-    const double saved[] = {distanceSum,      distDiffSum,      heightSum,
-                            rightDistanceSum, rightDistDiffSum, rightHeightSum};
+    const Sums saved = KeepSums();
     const int savedErrors = errorStations, savedRightErrors = rightErrorStations;
     errorStations += station->stationError;
     stationCount += 1;
@@ -391,12 +405,7 @@ int LevelSection::AcceptStation() {
     }
     if (SaveStationData(attrs)) return 1;
     // Not stored: the section goes back to what its file holds.
-    distanceSum = saved[0];
-    distDiffSum = saved[1];
-    heightSum = saved[2];
-    rightDistanceSum = saved[3];
-    rightDistDiffSum = saved[4];
-    rightHeightSum = saved[5];
+    PutBack(saved);
     errorStations = savedErrors;
     rightErrorStations = savedRightErrors;
     stationCount -= 1;

@@ -224,6 +224,13 @@ class LevelSection {
     void ResetToNone();
     // The persistent members zero, state SectionNone.
     void Clear();
+    // The running sums of both lines, kept to be put back when the write
+    // that records their change fails.
+    struct Sums {
+        double distance, distDiff, height, rightDistance, rightDistDiff, rightHeight;
+    };
+    Sums KeepSums() const;
+    void PutBack(const Sums& kept);
     // Station loop pieces. ObserveLines observes the station after
     // `index` accepted ones (both lines in the two-line mode).
     int AskTemperature();

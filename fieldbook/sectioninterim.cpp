@@ -89,8 +89,7 @@ int LevelSection::StepBack(int endsInterim) {
 
     // The station leaves the sums in the same state write that records the
     // event; a failed write puts everything back.
-    const double saved[] = {distanceSum,      distDiffSum,      heightSum,
-                            rightDistanceSum, rightDistDiffSum, rightHeightSum};
+    const Sums saved = KeepSums();
     const int savedInterim = interim;
     distanceSum -= station->frontDistance + station->backDistance;
     distDiffSum -= station->backDistance - station->frontDistance;
@@ -104,12 +103,7 @@ int LevelSection::StepBack(int endsInterim) {
     rollbackCount += 1;
     if (endsInterim) interim = 0;
     if (!WriteEvent("B1 ", kNoParam, kNoParam, content, true, stationCount + 1)) {
-        distanceSum = saved[0];
-        distDiffSum = saved[1];
-        heightSum = saved[2];
-        rightDistanceSum = saved[3];
-        rightDistDiffSum = saved[4];
-        rightHeightSum = saved[5];
+        PutBack(saved);
         stationCount += 1;
         rollbackCount -= 1;
         interim = savedInterim;
