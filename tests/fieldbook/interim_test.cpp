@@ -5,6 +5,10 @@
 #include <math.h>
 #include <stdio.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -480,6 +484,68 @@ TEST_F(Interim, TwoLineCheck) {
     char p[32];
     snprintf(p, sizeof p, "%g", s.rightLastHeight);
     EXPECT_EQ(Attr(events[0], "参数1"), p);
+}
+
+// ---- menu and write failures ----
+
+// The section menu's items reach their operations.
+TEST_F(Interim, MenuItemsReachTheOperations) {
+    Create();
+    LevelSection& s = *section;
+    Observe(3);
+    std::string conditions = std::string("Enter ") + kConditions + "Enter ";
+    // 水准观测, 间歇, 退一站, ...
+    sim::Run run = Do([&] { return s.ShowSectionMenu(); }, "Down Down Enter " + conditions + "Esc");
+    EXPECT_FALSE(run.exhausted) << Dump(run);
+    EXPECT_EQ(s.stationCount, 2);
+    EXPECT_EQ(s.rollbackCount, 1);
+    Observe(3);
+    run = Do([&] { return s.ShowSectionMenu(); }, "Down Enter " + conditions + "Esc");
+    EXPECT_FALSE(run.exhausted) << Dump(run);
+    EXPECT_EQ(s.interim, 1);
+    // Interrupted, the first item is the check.
+    run = Do([&] { return s.ShowSectionMenu(); }, "Enter Esc Esc");
+    EXPECT_TRUE(Shows(run, "间歇检测确认")) << Dump(run);
+    EXPECT_EQ(s.interim, 1);
+}
+
+// A write that fails (here the state file cannot be replaced) is shown, and
+// the section stays as its files have it: nothing counted, nothing cleared.
+TEST_F(Interim, WriteFailuresAreShownAndChangeNothing) {
+    struct Case {
+        const char* what;
+        int interim;
+        std::function<int(LevelSection&)> op;
+        bool again;  // the last station is observed again
+    } cases[] = {
+        {"roll-back", 0, [](LevelSection& s) { return s.RollBackStation(); }, false},
+        {"interruption", 0, [](LevelSection& s) { return s.Interim(); }, false},
+        {"check passing at the last station", 1, [](LevelSection& s) { return s.InterimCheck(); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove((h.Root() + "/" + kRecord).c_str());
+        Interrupted(4, 0.0008, 0);
+        LevelSection& s = *section;
+        s.interim = c.interim;
+        double sum = s.heightSum;
+        std::string record = Slurp(kRecord);
+        std::string state = h.Root() + "/gb2dBN.tmp";
+        remove(state.c_str());
+        mkdir(state.c_str(), 0777);
+        std::string keys =
+            std::string("Enter ") + kConditions + (c.again ? Again(3) : "") + "Enter";
+        sim::Run run = Do([&] { return c.op(s); }, keys);
+        rmdir(state.c_str());
+        EXPECT_EQ(run.result, 0);
+        EXPECT_TRUE(Shows(run, "测段文件写入失败")) << Dump(run);
+        EXPECT_EQ(s.stationCount, 4);
+        EXPECT_EQ(s.rollbackCount, 0);
+        EXPECT_EQ(s.interim, c.interim);
+        EXPECT_EQ(s.heightSum, sum);
+        EXPECT_EQ(Slurp(kRecord), record);
+    }
 }
 
 }  // namespace
