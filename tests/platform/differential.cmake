@@ -2,7 +2,8 @@
 # its ARM7 image on the emulated terminal: the screens at every key wait and
 # every file of the flash root must be identical. Prints the emulated
 # instructions of each script (and per station where a script says how many
-# stations it observes, in a line "# stations: N").
+# stations it observes, in a line "# stations: N"). A line "# shows: TEXT" wants TEXT on a screen of the run,
+# so that a script that no longer reaches an operation fails.
 #   cmake -DFIELDBOOK=... -DIMAGE=... -DWORK=... -DSCRIPTS=DIR -P differential.cmake
 # runs every DIR/*.keys.
 set(clock "2026-12-11 09:00:00")
@@ -63,6 +64,14 @@ foreach(script ${scripts})
   if(waits LESS 5)
     message(FATAL_ERROR "${name}: only ${waits} key waits; the script did not run")
   endif()
+  file(STRINGS ${script} shows REGEX "^# shows: " ENCODING UTF-8)
+  foreach(line ${shows})
+    string(REGEX REPLACE "^# shows: " "" text "${line}")
+    string(FIND "${host_out}" "${text}" at)
+    if(text STREQUAL "" OR at LESS 0)
+      message(FATAL_ERROR "${name}: no screen shows \"${text}\"; the script missed it")
+    endif()
+  endforeach()
   execute_process(COMMAND diff -r ${host_root} ${image_root} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${name}: the flash roots differ:\n${out}")
