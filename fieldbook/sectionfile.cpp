@@ -654,11 +654,14 @@ int LevelSection::MakeBdFileName() {
 // ---- upper/lower-mark result ----
 
 char* makeudfilename(char* buf, const char* pointName) {
+    // At most 6 bytes, never half a two-byte character; a single-byte
+    // character that a file name cannot hold (a folder separator would put
+    // the file elsewhere) becomes '_'.
     char prefix[7];
-    size_t n = strlen(pointName ? pointName : "");
-    if (n > 6) n = 6;
-    memcpy(prefix, pointName, n);
-    prefix[n] = 0;
+    CopyText(prefix, pointName, sizeof prefix);
+    for (char* p = prefix; *p; p += GbkCharBytes(p))
+        if (GbkCharBytes(p) == 1 && ((unsigned char)*p < 0x20 || strchr("\\/:*?\"<>|", *p)))
+            *p = '_';
     for (int k = 1; k <= 99; ++k) {
         qz_snprintf(buf, 32, "%s%s%02d.ud", kDataFolder, prefix, k);
         if (!FileExists(buf)) return buf;
