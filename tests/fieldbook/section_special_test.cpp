@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -132,6 +133,37 @@ class Special : public ::testing::Test {
         return ReadingKeys("01275683", v);
     }
 };
+
+// The section menu leads to each operation (its confirmation, declined).
+TEST_F(Special, MenuItemsOpenTheirOperations) {
+    Create();
+    LevelSection& s = *section;
+    struct Case {
+        const char* item;
+        int checkTime;
+        const char* question;
+    } cases[] = {
+        {"随机观测条件", 0, "是否进行随机观测条件记录?"},
+        {"短跨河", 0, "确认开始短跨河？"},
+        {"上下标志联测", 0, "确认开始上下标志联测？"},
+        {"夜间观测", 1, "是否切换到夜间观测模式"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        project.limit.isCheckTime = c.checkTime;
+        sim::Run menu = Do([&] { return s.GetMenuItem(0) ? 0 : 1; }, "Esc");
+        ASSERT_GE(menu.screens.size(), 1u);
+        std::vector<std::string> items = Items(menu.screens[0]);
+        size_t at = std::find(items.begin(), items.end(), c.item) - items.begin();
+        ASSERT_LT(at, items.size());
+        std::string keys;
+        for (size_t k = 0; k < at; ++k) keys += "Down ";
+        sim::Run run = Do([&] { return s.ShowSectionMenu(); }, keys + "Enter Esc Esc");
+        EXPECT_TRUE(Shows(run, c.question)) << run.Render();
+        EXPECT_FALSE(run.exhausted);
+    }
+    EXPECT_EQ(s.eventCount, 1);
+}
 
 // ---- short river crossing ----
 
