@@ -1,6 +1,8 @@
 // Power-cut runner: a scripted section (head, start event, 20 stations typed
 // on the station screens, one of them restarted with -1 and one with a
-// refused value, a condition event and an event with content, the end)
+// refused value, one a short river crossing, a condition event and an event
+// with content, night mode and back with a mark tie and a random conditions
+// record between, the end)
 // runs once without a cut, then once for every cut point N: a child process
 // runs the script on a fresh flash root until the simulated terminal loses
 // power at the N-th change of the flash (once with nothing of a cut write on
@@ -52,20 +54,27 @@ const long kStride = 3;
 const long kStride = 1;
 #endif
 
-enum Kind { Head, Begin, Station, Event, ContentEvent, End };
+enum Kind { Head, Begin, Station, Event, ContentEvent, River, Night, Mark, Random, End };
 struct Step {
     Kind kind;
     int n;  // station number
 };
 
-// Head, start, stations 1-5, an event, 6-12, an event with content, 13-20,
-// the end. The index of a step is the number of elements written before it
-// (the head counts as one), so a resumed section knows where it stands.
+// Head, start, stations 1-3, a river crossing as station 4, 5, an event,
+// night mode, a mark tie, a random conditions record, day mode, 6-12, an
+// event with content, 13-20, the end. The index of a step is the number of
+// elements written before it (the head counts as one), so a resumed section
+// knows where it stands. The river crossing writes two elements (its event
+// and the station) and stands twice: the second only repeats a crossing
+// that a cut left with its event alone.
 std::vector<Step> Script() {
     std::vector<Step> s = {{Head, 0}, {Begin, 0}};
     for (int n = 1; n <= kStations; ++n) {
-        s.push_back({Station, n});
-        if (n == 5) s.push_back({Event, 0});
+        if (n == 4)
+            s.insert(s.end(), {{River, n}, {River, n}});
+        else
+            s.push_back({Station, n});
+        if (n == 5) s.insert(s.end(), {{Event, 0}, {Night, 0}, {Mark, 0}, {Random, 0}, {Night, 0}});
         if (n == 12) s.push_back({ContentEvent, 0});
     }
     s.push_back({End, 0});
@@ -161,6 +170,26 @@ std::string StationKeys(const LevelSection& s, int n) {
     }
     return k + "\"-2\" Enter Enter";
 }
+
+// Keys of the conditions form: every condition asked (nine boxes), the
+// temperature typed.
+const std::string kConditions = "Enter \"+21.0\" Enter Enter Enter Enter Enter Enter Enter Enter ";
+
+// One observation of station n typed by hand in `order` (null: the
+// station's own): 60 m sights when `far` (a river crossing), else 20 m;
+// `shift` raises both back scale readings.
+std::string ObservationKeys(const LevelSection& s, int n, bool far, long shift,
+                            const char* order = nullptr) {
+    long backConst = n % 2 ? s.backStaffConst : s.frontStaffConst;
+    long frontConst = n % 2 ? s.frontStaffConst : s.backStaffConst;
+    long back = (far ? 20000 : 28000) + shift, front = far ? 13000 : 19000;
+    const long v[10] = {far ? 2600 : 3000, far ? 1400 : 2600, back,  back + backConst,   0,
+                        far ? 1900 : 2100, far ? 700 : 1700,  front, front + frontConst, 0};
+    std::string k;
+    if (!order) order = n % 2 ? "01275683" : "56720138";
+    for (const char* p = order; *p; ++p) k += std::to_string(v[*p - '0']) + " Enter ";
+    return k;
+}
 #endif
 
 // Runs the steps from `from`. 1 when the script completed.
@@ -202,6 +231,37 @@ int RunSteps(LevelSection& s, size_t from) {
             case ContentEvent:
                 ok = s.SaveMsg("TR", 0.01234, kNoParam, "<数据 标志=\"短跨河\">1 2 3</数据>", true);
                 break;
+#ifndef QZ_STATION_STANDIN
+            case River:
+                // Observed twice 1.2 mm apart; done once the station counts.
+                if (s.stationCount >= step.n) break;
+                Keys("Enter " + kConditions + ObservationKeys(s, step.n, true, 0) +
+                     ObservationKeys(s, step.n, true, 24));
+                ok = s.ShortTraverseRiver();
+                break;
+            case Mark:
+                // Observed twice 0.5 mm apart in the mark order.
+                Keys("Enter \"bm7\" Enter " + kConditions +
+                     ObservationKeys(s, s.stationCount + 1, false, 0, "01275683") +
+                     ObservationKeys(s, s.stationCount + 1, false, 10, "01275683"));
+                ok = s.UDLeveling();
+                break;
+            case Night:
+                Keys("Enter " + kConditions);
+                ok = s.ChangeNightMode();
+                break;
+            case Random:
+                Keys("Enter " + kConditions);
+                s.RandCondition();
+                ok = s.eventCount > 0;
+                break;
+#else
+            case River:
+            case Mark:
+            case Night:
+            case Random:
+                break;
+#endif
             case End:
                 strcpy(s.endPoint, "BM2");
                 ok = s.FinishSection();
@@ -231,6 +291,7 @@ std::string Attr(const std::string& line, const std::string& name) {
 struct Outcome {
     std::vector<std::string> stations;
     std::string height, distance, count, errors;
+    std::string modes;  // the night and day events in their order
 };
 
 class PowerCut : public ::testing::Test {
@@ -292,6 +353,11 @@ class PowerCut : public ::testing::Test {
         out.distance = Attr(summary, "距离");
         out.count = Attr(summary, "测站数");
         out.errors = Attr(summary, "错站数");
+        for (size_t q = record.find("标记=\"C"); q != std::string::npos;
+             q = record.find("标记=\"C", q + 1)) {
+            std::string mark = record.substr(q + strlen("标记=\""), 3);
+            if (mark == "CNS" || mark == "CDS") out.modes += mark + " ";
+        }
         return out;
     }
 };
@@ -314,6 +380,7 @@ TEST_F(PowerCut, EveryCutPointResumesToTheSameSection) {
     }
     ASSERT_EQ(expected.count, "20");
     ASSERT_EQ(expected.errors, "1");
+    ASSERT_EQ(expected.modes, "CNS CDS ");
     for (const std::string& st : expected.stations) ASSERT_NE(st, "<unreadable>");
 
     long stride = getenv("QZ_POWERCUT_STRIDE") ? atol(getenv("QZ_POWERCUT_STRIDE")) : kStride;
@@ -377,6 +444,7 @@ TEST_F(PowerCut, EveryCutPointResumesToTheSameSection) {
             EXPECT_EQ(got.distance, expected.distance);
             EXPECT_EQ(got.count, expected.count);
             EXPECT_EQ(got.errors, expected.errors);
+            EXPECT_EQ(got.modes, expected.modes);
             EXPECT_EQ(Slurp(root + "/szdbak/PWRCUT01.szd"), r);
             if (::testing::Test::HasFailure()) return;
             ++survived;
