@@ -231,7 +231,6 @@ int RunSteps(LevelSection& s, size_t from) {
             case ContentEvent:
                 ok = s.SaveMsg("TR", 0.01234, kNoParam, "<数据 标志=\"短跨河\">1 2 3</数据>", true);
                 break;
-#ifndef QZ_STATION_STANDIN
             case River:
                 // Observed twice 1.2 mm apart; done once the station counts.
                 if (s.stationCount >= step.n) break;
@@ -250,18 +249,14 @@ int RunSteps(LevelSection& s, size_t from) {
                 Keys("Enter " + kConditions);
                 ok = s.ChangeNightMode();
                 break;
-            case Random:
+            case Random: {
+                // It returns 0 in any case: recorded when the event count rose.
                 Keys("Enter " + kConditions);
+                int events = s.eventCount;
                 s.RandCondition();
-                ok = s.eventCount > 0;
+                ok = s.eventCount == events + 1;
                 break;
-#else
-            case River:
-            case Mark:
-            case Night:
-            case Random:
-                break;
-#endif
+            }
             case End:
                 strcpy(s.endPoint, "BM2");
                 ok = s.FinishSection();
