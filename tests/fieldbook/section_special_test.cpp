@@ -5,116 +5,28 @@
 #include <string.h>
 
 #include <algorithm>
-#include <fstream>
-#include <functional>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "codec.h"
-#include "harness.h"
 #include "httextbox.h"
-#include "levelsection.h"
-#include "levelstation.h"
-#include "screen_text.h"
+#include "section_rig.h"
 #include "utils.h"
 
 namespace {
 
-const char kRecord[] = "dataszd/T0303A01.szd";
-const char kProject[] =
-    "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n"
-    "<项目 名称=\"P1\" 作业单位=\"一队\" 等级=\"国标二等\" 观测方式=\"往返测\" 观测员=\"甲\" "
-    "记录员=\"乙\" 加密数据=\"\" >\n"
-    "<标尺 标尺1编号=\"11\" 标尺2编号=\"22\" 标尺1常数=\"4687\" 标尺2常数=\"4787\" "
-    "最小分划=\"0.5\" />\n<仪器 类型=\"Ni002\" 编号=\"7\" 检查2C=\"不检查\" 加常数=\"0\" "
-    "读数精度=\"0.1mm\" 读数类型=\"输入读数\" />\n</项目>\n";
+using namespace section_rig;
 
-// Value of attribute `name` in a line, or "<none>".
-std::string Attr(const std::string& line, const std::string& name) {
-    size_t p = line.find(" " + name + "=\"");
-    if (p == std::string::npos) return "<none>";
-    p += name.size() + 3;
-    return line.substr(p, line.find('"', p) - p);
-}
-
-std::string Decoded(const std::string& encoded) {
+// The plain text of an encoded content line.
+std::string Plain(const std::string& encoded) {
     char out[1024];
     return base64_decode(encoded.c_str(), out, sizeof out, 0) < 0 ? "<corrupt>" : out;
-}
-
-// Non-zero when some screen shows `text`, also when a message box wrapped
-// it over several rows.
-bool Shows(const sim::Run& run, const std::string& text) {
-    for (const sim::Screen& s : run.screens) {
-        std::string all;
-        for (int row = 1; row <= s.text.rows; ++row) all += Trim(s.Line(row));
-        if (all.find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
-// Keys that type the readings of `order` with Enter after each; v holds them
-// in reading-index order.
-std::string ReadingKeys(const char* order, const long* v) {
-    std::string keys;
-    for (const char* p = order; *p; ++p) keys += std::to_string(v[*p - '0']) + " Enter ";
-    return keys;
 }
 
 // The conditions form (image and weather) accepted as it stands.
 const std::string kConditions = "Enter Enter ";
 
-class Special : public ::testing::Test {
+class Special : public Section {
   protected:
-    sim::Harness h;
-    LevelProject project;
-    std::unique_ptr<LevelSection> section;
-
-    void SetUp() override {
-        Put("lastprj.xml", kProject);
-        h.Play("", [this] { return project.LoadLastProject(); });
-        ASSERT_EQ(project.level, 2);
-        project.limit.isCheckTime = 0;
-        strcpy(project.limit.conditionFlags, "110000000");
-        h.Play("", [] { return _MkDir("dataszd") + _MkDir("szdbak"); });
-        section.reset(new LevelSection(&project));
-    }
-
-    void Put(const std::string& name, const std::string& content) {
-        std::ofstream(h.Root() + "/" + name, std::ios::binary | std::ios::trunc) << content;
-    }
-    std::string Slurp(const std::string& name) {
-        std::ifstream in(h.Root() + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::vector<std::string> Lines(const std::string& name) {
-        std::vector<std::string> out;
-        std::istringstream in(Slurp(name));
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    }
-    sim::Run Do(const std::function<int()>& fn, const std::string& keys = "") {
-        return h.Play(keys, fn);
-    }
-
-    // A section T0303A01 from BM1 with staffs 11 (back) and 22, observing.
-    void Create() {
-        LevelSection& s = *section;
-        strcpy(s.filePath, "T0303A01");
-        strcpy(s.startPoint, "BM1");
-        strcpy(s.backStaffNo, "11");
-        strcpy(s.frontStaffNo, "22");
-        strcpy(s.sectionMark, "GO0");
-        s.forward = 1;
-        Do([&s] { return s.GetStaffConst() + s.SyncSection(); });
-        ASSERT_EQ(Do([&s] { return s.CreateSection(); }).result, 1);
-        ASSERT_EQ(Do([&s] { return s.BeginObservation(); }).result, 1);
-    }
-
     // Readings of a first station typed by hand: 60 m sights (beyond the
     // 50 m of the limits, within the 100 m of a river crossing) when `far`,
     // else 20 m; `shift` raises both back scale readings, each unit 0.05 mm of
@@ -196,7 +108,7 @@ TEST_F(Special, RiverCrossingRecordsTheAveragedStationAfterItsEvent) {
     const std::string& event = lines[lines.size() - 4];
     EXPECT_EQ(Attr(event, "标记"), "TR ") << event;
     EXPECT_EQ(Attr(event, "参数1"), "0.3506");
-    EXPECT_EQ(Decoded(lines[lines.size() - 3]),
+    EXPECT_EQ(Plain(lines[lines.size() - 3]),
               "<数据 标志=\"短跨河\">20000 20000 2600 1400 60.00 13000 13000 1900 700 60.00 "
               "20024 20024 2600 1400 60.00 13000 13000 1900 700 60.00</数据>");
     EXPECT_EQ(lines[lines.size() - 2], "</观测事件>");
@@ -282,7 +194,7 @@ TEST_F(Special, MarkTieByHand) {
         const std::string& event = lines[lines.size() - 3];
         EXPECT_EQ(Attr(event, "标记"), "UD ") << event;
         EXPECT_EQ(Attr(event, "参数1"), c.height);
-        EXPECT_EQ(Decoded(lines[lines.size() - 2]).rfind("<数据 标志=\"上下标志\">28000 28000 ", 0),
+        EXPECT_EQ(Plain(lines[lines.size() - 2]).rfind("<数据 标志=\"上下标志\">28000 28000 ", 0),
                   0u);
         std::vector<std::string> ud = Lines("dataszd/bm701.ud");
         ASSERT_EQ(ud.size(), 8u);
