@@ -452,7 +452,12 @@ int Run(int type, Fill fill) {
     op.pc_paths[0][0] = '\0';
     op.hc_paths[0][0] = '\0';
     fill(op);
-    pc::RunModal(PacketDialog, ProgressFace::HasFace(type));
+    // The dialog ends with 0; -1 says it could not be made (no desktop), so
+    // nothing was done and the operation must not report success.
+    if (pc::RunModal(PacketDialog, ProgressFace::HasFace(type)) < 0) {
+        pc::DebugOutput("\nthe operation dialog cannot be made");
+        op.result = kNoAnswer;
+    }
     CloseUsbLink();
     {
         std::lock_guard<std::mutex> g(g_face_mu);

@@ -137,6 +137,7 @@ for where in win lin; do
   cp "$tmp/data.bin" "$tmp/$where/data.bin"
   echo "data.bin" >"$tmp/$where/dowm.ini"
   run_tool "$where" hcdown
+  mv "$tmp/out/$where.hcdown" "$tmp/out/$where.hcdown-send"
   cmp -s "$tmp/data.bin" "$tmp/flash/DATA.BIN" && pass "$where: hcdown sent data.bin" ||
     fail "$where: hcdown: DATA.BIN did not arrive whole"
 
@@ -156,7 +157,16 @@ for where in win lin; do
   run_tool "$where" hcup
   mv "$tmp/out/$where.hcup" "$tmp/out/$where.hcup-empty"
 done
-for t in hcdown hcdownall hcup-fetch hcup-empty; do
+# A COM port that leads nowhere: the legacy library cannot open it (-2).
+ln -sfn /nonexistent "$WINEPREFIX/dosdevices/com1"
+export QZ_COM1=/nonexistent
+for where in win lin; do
+  run_tool "$where" hcdown
+  mv "$tmp/out/$where.hcdown" "$tmp/out/$where.hcdown-noport"
+done
+grep -q 'Result -2' "$tmp/out/win.hcdown-noport" && pass "win: hcdown reports a missing port" ||
+  fail "win: hcdown on a missing port: $(cat "$tmp/out/win.hcdown-noport")"
+for t in hcdown-send hcdown-noport hcdownall hcup-fetch hcup-empty; do
   if cmp -s "$tmp/out/win.$t" "$tmp/out/lin.$t"; then
     pass "$t prints the same texts under wine as on Linux"
   else
