@@ -4,7 +4,8 @@
 #   terminal under wine: the library hands the work to VERUZA.dll beside the
 #   program, over COM1, which the wine prefix maps to hcsim's pseudo-
 #   terminal); hcdownall.exe sends a folder's ".dbf" files; hcup.exe fetches
-#   a file back. Every file must arrive byte for byte.
+#   a file back. Every file must arrive byte for byte. armbuild.exe finds no
+#   ARM compiler to start.
 # - The same control files are run with the Linux build of the tools against
 #   the same terminal, and the tools' printed texts must be the same (line
 #   ends aside; hcup prints its own folder, which is compared as "<folder>").
@@ -102,8 +103,8 @@ mkdir -p "$tmp/flash" "$tmp/bus"
 
 # The two installations: each tool beside its library and the legacy one.
 mkdir -p "$tmp/win" "$tmp/lin"
-cp "$win_bin"/{hcdown,hcup,hcdownall,sendex}.exe "$win_bin"/{qzdll,VERUZA}.dll "$tmp/win/"
-cp "$linux_build"/tools/{hcdown,hcup,hcdownall} "$linux_build"/qzdll/libqzdll.so \
+cp "$win_bin"/{hcdown,hcup,hcdownall,armbuild,sendex}.exe "$win_bin"/{qzdll,VERUZA}.dll "$tmp/win/"
+cp "$linux_build"/tools/{hcdown,hcup,hcdownall,armbuild} "$linux_build"/qzdll/libqzdll.so \
   "$linux_build"/platform/legacy/libVERUZA.so "$tmp/lin/"
 
 # Test data: every byte value, and sizes that do not fill a block.
@@ -118,12 +119,13 @@ head -c 1234 /dev/urandom >"$tmp/flash/FETCH.DAT"
 mkdir -p "$tmp/out"
 run_tool() {
   local where=$1 tool=$2 folder text
+  shift 2
   folder=$tmp/$where
   if [ "$where" = win ]; then
-    text=$(cd "$folder" && timeout 120 wine "$tool.exe" 2>>"$tmp/wine.err") || true
+    text=$(cd "$folder" && timeout 120 wine "$tool.exe" "$@" 2>>"$tmp/wine.err") || true
     folder=$(winepath -w "$folder" 2>/dev/null)
   else
-    text=$(cd "$folder" && timeout 120 "./$tool" 2>>"$tmp/lin.err") || true
+    text=$(cd "$folder" && timeout 120 "./$tool" "$@" 2>>"$tmp/lin.err") || true
   fi
   text=${text//$'\r'/}
   text=${text//"$folder"/<folder>}
@@ -157,6 +159,18 @@ for where in win lin; do
   run_tool "$where" hcup
   mv "$tmp/out/$where.hcup" "$tmp/out/$where.hcup-empty"
 done
+# armbuild without the ARM toolchain beside it: the compiler cannot be
+# started, and the old control file is gone.
+for where in win lin; do
+  echo "old.hex" >"$tmp/$where/dowm.ini"
+  echo "int htmain(void) { return 0; }" >"$tmp/$where/hello.c"
+  run_tool "$where" armbuild hello.c Include Lib
+  [ ! -e "$tmp/$where/dowm.ini" ] && grep -q 'compile1 error!' "$tmp/out/$where.armbuild" &&
+    pass "$where: armbuild reports the missing compiler" ||
+    fail "$where: armbuild without a compiler: $(cat "$tmp/out/$where.armbuild")"
+  echo "data.bin" >"$tmp/$where/dowm.ini"
+done
+
 # A COM port that leads nowhere: the legacy library cannot open it (-2).
 ln -sfn /nonexistent "$WINEPREFIX/dosdevices/com1"
 export QZ_COM1=/nonexistent
@@ -166,7 +180,7 @@ for where in win lin; do
 done
 grep -q 'Result -2' "$tmp/out/win.hcdown-noport" && pass "win: hcdown reports a missing port" ||
   fail "win: hcdown on a missing port: $(cat "$tmp/out/win.hcdown-noport")"
-for t in hcdown-send hcdown-noport hcdownall hcup-fetch hcup-empty; do
+for t in hcdown-send hcdown-noport hcdownall hcup-fetch hcup-empty armbuild; do
   if cmp -s "$tmp/out/win.$t" "$tmp/out/lin.$t"; then
     pass "$t prints the same texts under wine as on Linux"
   else
