@@ -352,7 +352,7 @@ Line Make(const Options& options) {
     k.Comment("A whole second-order leveling line, forward and return, made by");
     k.Comment("tests/fieldbook/line_generator.cpp (seed " + std::to_string(options.seed) + ").");
     k.Comment("Run it: scripts/run --root /tmp/line --clock \"2026-12-11 09:00:00\" --keys FILE");
-    k.Comment("True heights: BM01 " + Format("%.5f m", line.HeightAt(0)) + ", BM02 " +
+    k.Comment("True heights: bm01 " + Format("%.5f m", line.HeightAt(0)) + ", bm02 " +
               Format("%.5f m", line.HeightAt(length)) + "; route " + Format("%.1f m", length) +
               ".");
     k.Line("Enter", "title screen");
@@ -397,7 +397,7 @@ Line Make(const Options& options) {
             k.Comment("Upper and lower mark of " + m.point + ", true difference " +
                       Format("%+.5f m", m.trueHeight) + ".");
             k.Line(MenuDigit(count, "marks") + " Enter", "upper/lower mark tie, confirmed");
-            k.Line("Enter", "point name as offered (" + m.point + ")");
+            k.Line("Back Back Back Back Back Back \"" + m.point + "\" Enter", "point name");
             k.Conditions(temperature);
             k.Comment("first observation");
             TypeObservation(k, m.first);

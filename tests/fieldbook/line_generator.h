@@ -17,7 +17,8 @@
 // three standard deviations, kScaleSigma and kWireSigma reading units.
 //
 // The line: a profile of true heights along the route (straight pieces
-// between knots), benchmarks "BM01" at its start and "BM02" at its end.
+// between knots), benchmarks "bm01" at its start and "bm02" at its end (text
+// boxes start in lower-case input, so names are typed in lower case).
 // Each run has `stations` stations; sights of 31-44 m, back and front within
 // 0.6 m and the running difference steered back towards zero. A short river
 // crossing lies at the same place of the route in both runs (sights of about
@@ -35,7 +36,7 @@
 //                again from a new set-up;
 //   river        the river station is observed as a short river crossing
 //                ("短跨河"), twice at two instrument heights (in both runs);
-//   marks        at the start of the return run, on BM02, the upper and the
+//   marks        at the start of the return run, on bm02, the upper and the
 //                lower mark are tied ("上下标志联测"), twice.
 #pragma once
 
@@ -116,7 +117,7 @@ struct Run {
 
 struct Marks {
     bool done = false;
-    std::string point;          // "BM02"
+    std::string point;          // "bm02"
     Observation first, second;  // back: upper mark, front: lower mark
     double trueHeight;          // lower − upper mark, m
 };
@@ -128,7 +129,7 @@ struct Line {
     Marks marks;
     std::string keys;  // the key script
 
-    // True height of the route at x m from BM01.
+    // True height of the route at x m from bm01.
     double HeightAt(double x) const;
 };
 

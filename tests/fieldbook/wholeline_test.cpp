@@ -58,6 +58,10 @@ std::string Attr(const std::string& line, const std::string& name) {
 
 double Number(const std::string& text) { return atof(text.c_str()); }
 
+// Event parameters are written with six significant digits ("%lg"); height
+// differences here stay below 1 m.
+const double kParam = 1e-6;
+
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.compare(0, strlen(prefix), prefix) == 0;
 }
@@ -300,10 +304,10 @@ class LineRig : public ::testing::Test {
             const line::Station& last = run.stations[run.interimStation - 1];
             const line::Station& before = run.stations[run.interimStation - 2];
             const std::string& st = rec.Events("ST")[0]->line;
-            EXPECT_NEAR(Number(Attr(st, "参数1")), last.obs.Height(), 1e-9);
-            EXPECT_NEAR(Number(Attr(st, "参数2")), before.obs.Height(), 1e-9);
+            EXPECT_NEAR(Number(Attr(st, "参数1")), last.obs.Height(), kParam);
+            EXPECT_NEAR(Number(Attr(st, "参数2")), before.obs.Height(), kParam);
             const Element* c1 = rec.Events("C1")[0];
-            EXPECT_NEAR(Number(Attr(c1->line, "参数1")), run.interimCheck.Height(), 1e-9);
+            EXPECT_NEAR(Number(Attr(c1->line, "参数1")), run.interimCheck.Height(), kParam);
             EXPECT_LE(fabs(run.interimCheck.Height() - last.obs.Height()), 1.0e-3);
             std::vector<Readings> again = ContentStations(c1->content);
             ASSERT_EQ(again.size(), 1u) << c1->content;
@@ -318,7 +322,8 @@ class LineRig : public ::testing::Test {
             ASSERT_LT(i, rec.elements.size());
             const Element& tr = rec.elements[i - 1];
             EXPECT_EQ(Record::Trimmed(Attr(tr.line, "标记")), "TR");
-            EXPECT_NEAR(Number(Attr(tr.line, "参数1")), stations[run.riverStation].Height(), 1e-9);
+            EXPECT_NEAR(Number(Attr(tr.line, "参数1")), stations[run.riverStation].Height(),
+                        kParam);
             const line::Station& st = run.stations[run.riverStation - 1];
             std::vector<Readings> both = ContentStations(tr.content);
             ASSERT_EQ(both.size(), 2u) << tr.content;
