@@ -54,6 +54,7 @@ const double kWireSigma = 0.6;
 // Length per reading unit of the scales, mm.
 const double kScaleUnit = 0.05;
 
+// By default the events that the field book offers are switched on.
 struct Options {
     uint32_t seed = 1;
     int stations = 22;  // per run; even, at least 20

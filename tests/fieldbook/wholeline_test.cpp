@@ -25,16 +25,12 @@
 
 namespace {
 
-// The special operations that the field book offers in this build.
-line::Options WithOperations(uint32_t seed, int stations) {
+// A line of the generator with the special operations that it switches on
+// by default (those the field book offers).
+line::Options LineOptions(uint32_t seed, int stations) {
     line::Options o;
     o.seed = seed;
     o.stations = stations;
-    o.failedValue = true;
-    o.rollback = false;
-    o.interim = false;
-    o.river = false;
-    o.marks = false;
     return o;
 }
 
@@ -402,7 +398,7 @@ class LineRig : public ::testing::Test {
 class WholeLine : public LineRig, public ::testing::WithParamInterface<std::pair<uint32_t, int>> {};
 
 TEST_P(WholeLine, ForwardAndReturnCloseOnTheProfile) {
-    line::Line plan = line::Make(WithOperations(GetParam().first, GetParam().second));
+    line::Line plan = line::Make(LineOptions(GetParam().first, GetParam().second));
     Observe(plan);
     CheckLine(plan);
 }
@@ -414,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WholeLine,
 // The example of the README is the generator's line for its seed, and the
 // record files kept with it are those that its key script writes.
 TEST_F(LineRig, TheReadmeExampleIsCurrent) {
-    line::Line plan = line::Make(WithOperations(kExampleSeed, 22));
+    line::Line plan = line::Make(LineOptions(kExampleSeed, 22));
     ASSERT_EQ(Slurp(std::string(kExampleDir) + "/line.keys"), plan.keys)
         << "regenerate docs/line (see the README)";
     Observe(plan);
