@@ -170,6 +170,18 @@ void TypeObservation(Keys& k, const Observation& o, long failed = 0) {
     k.Line(keys);
 }
 
+// The conditions form, then two observations of the same points from two
+// set-ups (a river crossing, the marks), and the closing message.
+void TypeTwice(Keys& k, double temperature, const Observation& a, const Observation& b,
+               const std::string& done) {
+    k.Conditions(temperature);
+    k.Comment("first observation");
+    TypeObservation(k, a);
+    k.Comment("second observation, instrument height changed");
+    TypeObservation(k, b);
+    k.Line("Enter", done);
+}
+
 // The temperature form before stations 1, 6, 11, ...
 void Temperature(Keys& k, int stationCount) {
     if (stationCount % 5 == 0) k.Line("21.5 Enter 21.5 Enter", "staff temperature, twice");
@@ -398,12 +410,7 @@ Line Make(const Options& options) {
                       Format("%+.5f m", m.trueHeight) + ".");
             k.Line(MenuDigit(count, "marks") + " Enter", "upper/lower mark tie, confirmed");
             k.Line("Back Back Back Back Back Back \"" + m.point + "\" Enter", "point name");
-            k.Conditions(temperature);
-            k.Comment("first observation");
-            TypeObservation(k, m.first);
-            k.Comment("second observation");
-            TypeObservation(k, m.second);
-            k.Line("Enter", "tie recorded");
+            TypeTwice(k, temperature, m.first, m.second, "tie recorded");
         }
 
         for (const Station& st : run.stations) {
@@ -425,12 +432,7 @@ Line Make(const Options& options) {
                 k.Comment("station " + std::to_string(st.number) + ": short river crossing, " +
                           Format("true %+.5f m", st.obs.trueHeight));
                 k.Line(MenuDigit(count, "river") + " Enter", "short river crossing, confirmed");
-                k.Conditions(temperature);
-                k.Comment("first observation");
-                TypeObservation(k, st.obs);
-                k.Comment("second observation, instrument height changed");
-                TypeObservation(k, st.second);
-                k.Line("Enter", "crossing recorded");
+                TypeTwice(k, temperature, st.obs, st.second, "crossing recorded");
                 ++count;
                 continue;
             }
