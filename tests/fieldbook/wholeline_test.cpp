@@ -351,7 +351,7 @@ class LineRig : public ::testing::Test {
         std::istringstream in(File("dataszd/" + m.point + "01.ud"));
         std::vector<std::string> lines;
         for (std::string l; std::getline(in, l);) lines.push_back(l);
-        ASSERT_EQ(lines.size(), 7u);
+        ASSERT_EQ(lines.size(), 8u);
         EXPECT_EQ(lines[0], m.point);
         short chain = 0;
         const line::Observation* obs[] = {&m.first, &m.second};
@@ -367,7 +367,7 @@ class LineRig : public ::testing::Test {
         }
         char last[32];
         snprintf(last, sizeof last, "%.5fm", Number(Attr(ud->line, "参数1")));
-        EXPECT_EQ(lines[6], last);
+        EXPECT_EQ(lines[7], last);
     }
 
     // The whole line: both sections read back and agree with the plan and
