@@ -123,7 +123,6 @@ struct Element {
 // chain that the head starts (加密校验) and each line moves on, the chain
 // found by the terminal's reader at each line agreeing with it.
 struct Record {
-    std::string head;
     std::vector<Element> elements;  // events and stations, in order
     Element summary;
     std::string error;  // what did not read back
@@ -175,7 +174,6 @@ Record ReadBack(const std::string& bytes) {
         }
         if (ended) fail("text after the closing tag");
         if (StartsWith(line, "<测段 ")) {
-            r.head = line;
             chain = (short)atoi(Attr(line, "加密校验").c_str());
             decode(Attr(line, "加密数据"));
         } else if (StartsWith(line, "<测站")) {
@@ -183,7 +181,9 @@ Record ReadBack(const std::string& bytes) {
             e.line = line;
             e.station = atoi(Attr(line, "编号").c_str());
             size_t a = line.find('>') + 1;
-            std::vector<char> data(line.begin() + a, line.begin() + line.find(' ', a));
+            size_t end = line.find(' ', a);
+            std::vector<char> data(line.begin() + a,
+                                   end == std::string::npos ? line.end() : line.begin() + end);
             data.push_back(0);
             if (!UnEncyptStr(data.data(), e.station, &chain)) fail("a station does not decode");
             e.plain = data.data();
@@ -257,6 +257,7 @@ class LineRig : public ::testing::Test {
             EXPECT_TRUE(ReadStationText((".\\dataszd\\" + run.file + ".szd").c_str(), st.number,
                                         text, sizeof text));
             Readings got = Readings::Parse(text);
+            EXPECT_TRUE(got.ok) << text;
             EXPECT_EQ(got.Text(), stations[st.number].Text());
             Readings want = Readings::Of(st.obs);
             if (st.kind == line::RiverCrossing) {
@@ -271,8 +272,14 @@ class LineRig : public ::testing::Test {
             diffSum += got.backDistance - got.frontDistance;
         }
 
-        // The summary holds the sums of its stations and counts its events.
+        // The summary holds the sums of its stations and counts its events,
+        // and its check text says what its attributes say.
         const std::string& s = rec.summary.line;
+        std::string km = Attr(s, "距离");
+        EXPECT_EQ(rec.summary.plain, Attr(s, "视距累差") + " " + Attr(s, "高差") + " " +
+                                         km.substr(0, km.find("km")) + " " + Attr(s, "错站数") +
+                                         " " + Attr(s, "退站数") + " " + Attr(s, "事件数") + " " +
+                                         Attr(s, "测站数"));
         EXPECT_EQ(atoi(Attr(s, "测站数").c_str()), n);
         EXPECT_NEAR(Number(Attr(s, "高差")), height, 0.6e-5);
         EXPECT_NEAR(Number(Attr(s, "距离")), distance / 1000, 0.0051);
