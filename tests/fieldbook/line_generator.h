@@ -59,8 +59,8 @@ struct Options {
     uint32_t seed = 1;
     int stations = 22;  // per run; even, at least 20
     bool failedValue = true;
-    bool rollback = false;
-    bool interim = false;
+    bool rollback = true;
+    bool interim = true;
     bool river = false;
     bool marks = false;
 };
