@@ -61,8 +61,8 @@ struct Options {
     bool failedValue = true;
     bool rollback = true;
     bool interim = true;
-    bool river = false;
-    bool marks = false;
+    bool river = true;
+    bool marks = true;
 };
 
 // One sight as typed: the auxiliary reading with its staff's constant.
