@@ -21,6 +21,7 @@
 #include "htmain.h"
 #include "line_generator.h"
 #include "recordscan.h"
+#include "section_rig.h"
 #include "utils.h"
 
 namespace {
@@ -45,22 +46,14 @@ std::string Slurp(const std::string& path) {
     return s.str();
 }
 
-std::string Attr(const std::string& line, const std::string& name) {
-    size_t p = line.find(" " + name + "=\"");
-    if (p == std::string::npos) return "";
-    p += name.size() + 3;
-    return line.substr(p, line.find('"', p) - p);
-}
+using section_rig::Attr;  // "<none>" when the line has no such attribute
+using section_rig::StartsWith;
 
 double Number(const std::string& text) { return atof(text.c_str()); }
 
 // Event parameters are written with six significant digits ("%lg"); height
 // differences here stay below 1 m.
 const double kParam = 1e-6;
-
-bool StartsWith(const std::string& s, const char* prefix) {
-    return s.compare(0, strlen(prefix), prefix) == 0;
-}
 
 // Ten readings of a station as the record file keeps them, in index order
 // (upper, lower, basic, auxiliary, distance; back then front).
@@ -191,7 +184,7 @@ Record ReadBack(const std::string& bytes) {
         } else if (StartsWith(line, "<观测事件")) {
             Element e;
             e.line = line;
-            if (!Attr(line, "加密数据").empty()) e.plain = decode(Attr(line, "加密数据"));
+            if (Attr(line, "加密数据") != "<none>") e.plain = decode(Attr(line, "加密数据"));
             r.elements.push_back(e);
             open = line.find("/>") == std::string::npos ? &r.elements.back() : nullptr;
         } else if (StartsWith(line, "<测段小结")) {
@@ -203,7 +196,7 @@ Record ReadBack(const std::string& bytes) {
             if (!open) fail("a content line outside an event");
             if (open) open->content = decode(line);
             open = nullptr;
-        } else if (!Attr(line, "加密数据").empty()) {
+        } else if (Attr(line, "加密数据") != "<none>") {
             decode(Attr(line, "加密数据"));  // the project block's records
         }
         // The terminal's reader finds the same chain value at the end of the
