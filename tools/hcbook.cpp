@@ -75,7 +75,9 @@ std::string F(const char* format, ...) {
     return buf;
 }
 
-void PrintDefects(std::ostream& out, const std::vector<office::Defect>& defects) {
+void PrintDefects(std::ostream& out, const std::vector<office::Defect>& defects,
+                  const char* title = nullptr) {
+    if (title && !defects.empty()) out << title << "\n";
     for (const office::Defect& d : defects) {
         if (d.line > 0)
             out << "  line " << d.line << ": " << d.text << "\n";
@@ -196,10 +198,7 @@ void ShowSection(std::ostream& out, const Section& s) {
         ShowAttrs(out, "Summary as stored:", s.summary);
     else
         out << "No summary: the section was not ended\n";
-    if (!s.defects.empty()) {
-        out << "Defects:\n";
-        PrintDefects(out, s.defects);
-    }
+    PrintDefects(out, s.defects, "Defects:");
 }
 
 void ShowMark(std::ostream& out, const office::MarkFile& m) {
@@ -227,10 +226,7 @@ void ShowMark(std::ostream& out, const office::MarkFile& m) {
     }
     out << "Time, stations, conditions: " << m.conditions << "\n";
     out << "Height difference: " << m.height << "\n";
-    if (!m.defects.empty()) {
-        out << "Defects:\n";
-        PrintDefects(out, m.defects);
-    }
+    PrintDefects(out, m.defects, "Defects:");
 }
 
 void ShowIAngle(std::ostream& out, const office::IAngleFile& a) {
@@ -243,10 +239,7 @@ void ShowIAngle(std::ostream& out, const office::IAngleFile& a) {
         << a.means[3] << "\nHeight differences " << a.h1 << " mm, " << a.h2 << " mm\n"
         << "i angle " << a.angle << "\"\n";
     out << (a.copyChecked ? "Protected copy checked\n" : "No protected copy (.jm) beside it\n");
-    if (!a.defects.empty()) {
-        out << "Defects:\n";
-        PrintDefects(out, a.defects);
-    }
+    PrintDefects(out, a.defects, "Defects:");
 }
 
 int Show(std::ostream& out, const std::vector<std::string>& files) {

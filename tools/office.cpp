@@ -101,6 +101,25 @@ FileLines ReadLines(const std::string& path) {
     return f;
 }
 
+// Reads the file at path into f; false with a defect when it cannot.
+bool Open(const std::string& path, FileLines& f, std::vector<Defect>& defects) {
+    f = ReadLines(path);
+    if (!f.open) defects.push_back({0, "cannot be read"});
+    return f.open;
+}
+
+// UnEncyptStr of a line's text: true with the plain text and the chain
+// moved on; false leaves the chain.
+bool Unencrypt(const std::string& text, long number, short* chain, std::string* plain) {
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back('\0');
+    short c = *chain;
+    if (!UnEncyptStr(buf.data(), number, &c)) return false;
+    *chain = c;
+    *plain = buf.data();
+    return true;
+}
+
 // A parsed tagged line with its attributes in GBK; names are looked up by
 // their UTF-8 spelling.
 class Tagged {
@@ -451,14 +470,9 @@ void Reader::StationAt(int ln) {
         return;
     }
     std::string data = line.substr(open + 1, line.size() - kClose.size() - open - 1);
-    std::vector<char> buf(data.begin(), data.end());
-    buf.push_back('\0');
-    short c = chain_;
-    bool decoded = false;
-    if (UnEncyptStr(buf.data(), st.number, &c)) {
-        chain_ = c;
-        decoded = true;
-    } else {
+    std::string plain;
+    bool decoded = Unencrypt(data, st.number, &chain_, &plain);
+    if (!decoded) {
         Report(ln, EncyptIntact(data.c_str(), st.number) ? Check::Broken : Check::Changed,
                "station");
         Resync(ln);
@@ -477,7 +491,7 @@ void Reader::StationAt(int ln) {
                                 st.number - 1, st.number));
     }
     if (decoded) {
-        const char* p = buf.data();
+        const char* p = plain.c_str();
         bool ok = true;
         for (int k = 0; ok && k < st.lines; ++k) {
             ok = ReadStationReadings(p, &st.r[k], &p);
@@ -623,11 +637,8 @@ const char* StatusText(Status s) {
 Section ReadSection(const std::string& path) {
     Section s;
     s.path = path;
-    FileLines f = ReadLines(path);
-    if (!f.open) {
-        s.defects.push_back({0, "cannot be read"});
-        return s;
-    }
+    FileLines f;
+    if (!Open(path, f, s.defects)) return s;
     s.readable = true;
     Reader(s, f).Run();
     std::stable_sort(s.defects.begin(), s.defects.end(),
@@ -641,11 +652,8 @@ Section ReadSection(const std::string& path) {
 MarkFile ReadMarkFile(const std::string& path) {
     MarkFile m;
     m.path = path;
-    FileLines f = ReadLines(path);
-    if (!f.open) {
-        m.defects.push_back({0, "cannot be read"});
-        return m;
-    }
+    FileLines f;
+    if (!Open(path, f, m.defects)) return m;
     if (f.lines.size() < 8) {
         m.defects.push_back({(int)f.lines.size(), "file cut short (8 lines expected)"});
     }
@@ -655,12 +663,11 @@ MarkFile ReadMarkFile(const std::string& path) {
     short chain = 0;
     for (int k = 1; k <= 2; ++k) {
         std::string text = line(4 + k);
-        std::vector<char> buf(text.begin(), text.end());
-        buf.push_back('\0');
+        std::string plain;
         short c = chain;
-        if (UnEncyptStr(buf.data(), k, &c) && StartsWith(buf.data(), Format("%03d", k))) {
+        if (Unencrypt(text, k, &c, &plain) && StartsWith(plain, Format("%03d", k))) {
             chain = c;
-            m.observations[k - 1] = buf.data();
+            m.observations[k - 1] = plain;
         } else if (f.lines.size() >= (size_t)(4 + k)) {
             m.defects.push_back(
                 {4 + k, EncyptIntact(text.c_str(), k)
@@ -681,11 +688,8 @@ MarkFile ReadMarkFile(const std::string& path) {
 IAngleFile ReadIAngleFile(const std::string& path) {
     IAngleFile a;
     a.path = path;
-    FileLines f = ReadLines(path);
-    if (!f.open) {
-        a.defects.push_back({0, "cannot be read"});
-        return a;
-    }
+    FileLines f;
+    if (!Open(path, f, a.defects)) return a;
     if (f.lines.size() < 10)
         a.defects.push_back({(int)f.lines.size(), "file cut short (10 lines expected)"});
     f.lines.resize(std::max<size_t>(f.lines.size(), 10));
@@ -746,16 +750,13 @@ IAngleFile ReadIAngleFile(const std::string& path) {
                 a.defects.push_back({ln, "line missing from the protected copy " + copy});
                 break;
             }
-            std::vector<char> buf(j.lines[k].begin(), j.lines[k].end());
-            buf.push_back('\0');
-            short c = chain;
-            if (!UnEncyptStr(buf.data(), ln, &c)) {
+            std::string plain;
+            if (!Unencrypt(j.lines[k], ln, &chain, &plain)) {
                 a.defects.push_back({ln, "protected copy " + copy + " damaged at this line"});
                 RecordLineChain(j.lines[k].c_str(), &chain);
                 continue;
             }
-            chain = c;
-            if (k >= orig.lines.size() || orig.lines[k] != buf.data())
+            if (k >= orig.lines.size() || orig.lines[k] != plain)
                 a.defects.push_back({ln, "differs from its protected copy " + copy});
         }
     }

@@ -3,13 +3,10 @@
 // element checked, defects found at their line, roll-backs applied, the
 // forward/return pairs of a line against their limit, and the command line.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,26 +15,22 @@
 #include "office.h"
 #include "pc_text.h"
 #include "recordline.h"
+#include "tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string g_dir;  // the fixtures, made once
+std::unique_ptr<tooltest::TempDir> g_fixtures;  // made once
+std::string g_dir;
 
 std::string Path(const std::string& name) {
     return g_dir + (name[0] == 'I' ? "/" : "/dataszd/") + name;
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
+std::string Slurp(const std::string& path) { return tooltest::ReadFile(path); }
 void Write(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    tooltest::WriteFile(path, content);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -68,34 +61,20 @@ std::string Defects(const office::Section& s) {
     return all;
 }
 
-struct Result {
-    int status;
-    std::string out;
-};
-
-Result Hcbook(const std::string& args) {
-    std::string cmd = std::string(HCBOOK_PATH) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    Result r{-1, ""};
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+// hcbook with `args`: its output and error output, and its exit status.
+tooltest::Output Hcbook(const std::string& args) {
+    return tooltest::Run(g_dir, std::string(HCBOOK_PATH) + " " + args, true);
 }
 
 class Office : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/hcbook-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        g_dir = tmpl;
-        std::string cmd = std::string(OFFICE_FIXTURES) + " " + g_dir;
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        g_fixtures.reset(new tooltest::TempDir);
+        g_dir = g_fixtures->path;
+        tooltest::Output made = tooltest::Run(g_dir, std::string(OFFICE_FIXTURES) + " .", true);
+        ASSERT_EQ(made.status, 0) << made.text;
     }
-    static void TearDownTestSuite() { fs::remove_all(g_dir); }
+    static void TearDownTestSuite() { g_fixtures.reset(); }
 
     // A copy of fixture `name` changed by `edit`, in the scratch folder.
     std::string Changed(const std::string& name,
@@ -357,18 +336,18 @@ TEST_F(Office, CommandLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        Result r = Hcbook(c.args);
-        EXPECT_EQ(r.status, c.status) << r.out;
-        EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+        tooltest::Output r = Hcbook(c.args);
+        EXPECT_EQ(r.status, c.status) << r.text;
+        EXPECT_NE(r.text.find(c.shown), std::string::npos) << r.text;
     }
 }
 
 // CSV: one row per accepted station (the one taken back is not there), the
 // events in a second table; the SVG profile is written.
 TEST_F(Office, ExportAndProfile) {
-    Result r = Hcbook("export --csv " + Path("FWD12001.szd"));
-    ASSERT_EQ(r.status, 0) << r.out;
-    std::vector<std::string> rows = Lines(r.out);
+    tooltest::Output r = Hcbook("export --csv " + Path("FWD12001.szd"));
+    ASSERT_EQ(r.status, 0) << r.text;
+    std::vector<std::string> rows = Lines(r.text);
     ASSERT_GE(rows.size(), 7u);
     EXPECT_EQ(rows[0], "# stations");
     EXPECT_EQ(rows[5].find(Path("FWD12001.szd") + ",GO0,BM1,BM2,4,,,12111,12114,12311,11911,20.00,"
@@ -381,7 +360,7 @@ TEST_F(Office, ExportAndProfile) {
 
     std::string svg = g_dir + "/profile.svg";
     r = Hcbook("line --svg=" + svg + " " + Path("FWD12001.szd") + " " + Path("BAK21001.szd"));
-    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(r.status, 0) << r.text;
     std::string pic = Slurp(svg);
     EXPECT_NE(pic.find("<polyline"), std::string::npos);
     EXPECT_NE(pic.find(">BM2 0.0083</text>"), std::string::npos) << pic;
