@@ -177,10 +177,17 @@ void ShowSection(std::ostream& out, const Section& s) {
             const char* side = x.lines == 1 ? "" : k == 0 ? "left " : "right ";
             double diff = r.backDistance - r.frontDistance;
             if (x.accepted) runningDiff[k] += diff;
-            out << F("  %sback  basic %ld aux %ld upper %ld lower %ld distance %.2f m\n", side,
-                     r.backBasic, r.backAux, r.backUpper, r.backLower, r.backDistance)
-                << F("  %sfront basic %ld aux %ld upper %ld lower %ld distance %.2f m\n", side,
-                     r.frontBasic, r.frontAux, r.frontUpper, r.frontLower, r.frontDistance)
+            // Manual entry: the distance the wires give beside the one stored.
+            auto wires = [&s](long upper, long lower) {
+                return s.manual ? F(" (wires %.2f m)", s.WireDistance(upper, lower))
+                                : std::string();
+            };
+            out << F("  %sback  basic %ld aux %ld upper %ld lower %ld distance %.2f m%s\n", side,
+                     r.backBasic, r.backAux, r.backUpper, r.backLower, r.backDistance,
+                     wires(r.backUpper, r.backLower).c_str())
+                << F("  %sfront basic %ld aux %ld upper %ld lower %ld distance %.2f m%s\n", side,
+                     r.frontBasic, r.frontAux, r.frontUpper, r.frontLower, r.frontDistance,
+                     wires(r.frontUpper, r.frontLower).c_str())
                 << F("  %sheight difference %.6f m, distance difference %.2f m, sum %.2f m\n", side,
                      x.height[k], diff, runningDiff[k]);
         }

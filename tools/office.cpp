@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -165,7 +166,8 @@ class Reader {
 
   private:
     void Defect(int line, const std::string& text) { s_.defects.push_back({line, text}); }
-    int Count() const { return (int)f_.lines.size(); }
+    // Lines to read: all but a torn last line.
+    int Count() const { return (int)f_.lines.size() - (torn_ ? 1 : 0); }
     const std::string& Line(int i) const { return f_.lines[i - 1]; }
 
     // Decodes a base64_encode text on line `ln` with the chain.
@@ -187,6 +189,7 @@ class Reader {
     short chain_ = 0;
     std::vector<int> stack_;  // indices into s_.stations of the accepted stations
     bool unread_ = false;     // a station could not be decoded: no sums
+    bool torn_ = false;       // the last line lacks its line end (a cut write)
 };
 
 Check Reader::Decode(int, const std::string& encoded, std::string* plain) {
@@ -213,20 +216,24 @@ void Reader::Report(int ln, Check c, const char* what) {
 }
 
 void Reader::Run() {
-    if (Count() == 0) {
+    if (f_.lines.empty()) {
         Defect(0, "empty file");
         return;
     }
-    if (Line(1) != "<?xml version=\"1.0\" encoding=\"gb2312\" ?>")
+    // Every element ends with a line end but the closing tag: a last line
+    // without one was cut while it was written.
+    torn_ = !f_.lastEnded && f_.lines.back() != G("</测段>");
+    if (torn_) Defect((int)f_.lines.size(), "torn last line: it was not written completely");
+    if (Count() >= 1 && Line(1) != "<?xml version=\"1.0\" encoding=\"gb2312\" ?>")
         Defect(1, "XML declaration missing or changed");
-    if (Count() < 2 || !Head()) return;
+    if (Count() < 2) {
+        if (!torn_) Defect(Count() + 1, "section head missing");
+        return;
+    }
+    if (!Head()) return;
     int ln = Project(3);
     for (; ln <= Count(); ++ln) {
         const std::string& line = Line(ln);
-        if (ln == Count() && !f_.lastEnded && line != G("</测段>")) {
-            Defect(ln, "torn last line: the element was not written completely");
-            break;
-        }
         if (StartsWith(line, G("<观测事件"))) {
             ln = EventAt(ln);
         } else if (StartsWith(line, G("<测站"))) {
@@ -235,11 +242,11 @@ void Reader::Run() {
             SummaryAt(ln);
             ++ln;
             if (ln > Count()) {
-                Defect(ln, "closing tag </测段> missing");
+                if (!torn_) Defect(ln, "closing tag </测段> missing");
             } else if (Line(ln) != G("</测段>")) {
                 Defect(ln, "closing tag </测段> expected");
-            } else if (ln < Count() || f_.lastEnded) {
-                if (ln < Count()) Defect(ln + 1, "lines after the closing tag");
+            } else if (ln < Count()) {
+                Defect(ln + 1, "lines after the closing tag");
             }
             break;
         } else {
@@ -338,11 +345,14 @@ int Reader::Project(int ln) {
         if (c != Check::Ok) Resync(ln);
     }
     if (ln > Count()) {
-        Defect(ln - 1, "project block not closed with </项目>");
+        if (!torn_) Defect(ln - 1, "project block not closed with </项目>");
         return ln;
     }
     // Reading units in mm as the station computes them.
     double division = s_.staff.empty() ? 1 : Number(Get(s_.staff, "最小分划"));
+    s_.division = division;
+    s_.addConst = Number(Get(s_.instrument, "加常数"));
+    s_.manual = StartsWith(Get(s_.instrument, "读数类型"), "输");
     double precision = s_.instrument.empty() ? 0.01 : Number(Get(s_.instrument, "读数精度"));
     if (!(precision > 0)) precision = 0.01;
     double precisionInv = 1 / precision;
@@ -393,9 +403,8 @@ int Reader::EventAt(int ln) {
         Defect(ln, Format("event at station %d, but %d stations were accepted by then", e.station,
                           (int)stack_.size()));
     if (hasContent) {
-        if (ln + 1 > Count() || (ln + 1 == Count() && !f_.lastEnded)) {
-            Defect(ln + 1 > Count() ? ln : ln + 1,
-                   "torn last line: the event's content was not written completely");
+        if (ln + 1 > Count()) {
+            if (!torn_) Defect(ln, "event without its content");
             s_.events.push_back(e);
             return Count();
         }
@@ -405,8 +414,10 @@ int Reader::EventAt(int ln) {
         Report(ln, c, "event content");
         if (c != Check::Changed) e.content = plain;
         if (c != Check::Ok) Resync(ln);
-        if (ln + 1 > Count() || Line(ln + 1) != G("</观测事件>")) {
-            Defect(ln + 1 > Count() ? ln : ln + 1, "event not closed with </观测事件>");
+        if (ln + 1 > Count()) {
+            if (!torn_) Defect(ln, "event not closed with </观测事件>");
+        } else if (Line(ln + 1) != G("</观测事件>")) {
+            Defect(ln + 1, "event not closed with </观测事件>");
         } else {
             ++ln;
         }
@@ -618,6 +629,10 @@ std::vector<const Station*> Section::Accepted() const {
     std::stable_sort(out.begin(), out.end(),
                      [](const Station* a, const Station* b) { return a->number < b->number; });
     return out;
+}
+
+double Section::WireDistance(long upper, long lower) const {
+    return (double)(int32_t)((uint32_t)upper - (uint32_t)lower) * division / 10 + addConst;
 }
 
 double Section::Km(int side) const { return std::round(sums[side].distance / 10) / 100; }

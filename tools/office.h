@@ -69,6 +69,12 @@ struct Section {
     int level = 0;  // grade: 1..4, 7 project limits, 0 unknown
     bool twoLines = false;
     double readingScale = 0;  // mm per reading unit
+    bool manual = false;      // readings keyed in by hand (instrument 读数类型 输...)
+    double division = 1;      // mm, the staff's smallest division
+    double addConst = 0;      // m, the instrument's sight-distance constant
+    // The sight distance from the two wires of a staff, as manual entry
+    // derives it: wire difference times the division / 10 plus the constant.
+    double WireDistance(long upper, long lower) const;
     // body
     std::vector<Station> stations;  // every station element, in file order
     std::vector<Event> events;

@@ -4,6 +4,7 @@
 // forward/return pairs of a line against their limit, and the command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -220,6 +221,30 @@ TEST_F(Office, TornTail) {
     EXPECT_NE(s.defects[0].text.find("torn"), std::string::npos);
     EXPECT_EQ(s.stationCount, 2);
     EXPECT_EQ(s.status, office::Status::Open);
+}
+
+// Cut at every byte: a cut inside a line is always named as a torn last
+// line, a cut at a line end leaves a section without its summary.
+TEST_F(Office, CutAtEveryByte) {
+    std::string whole = Slurp(Path("FWD12001.szd"));
+    std::string path = g_dir + "/cut.szd";
+    for (size_t n = 1; n < whole.size(); ++n) {
+        std::string part = whole.substr(0, n);
+        Write(path, part);
+        office::Section s = office::ReadSection(path);
+        int lines = (int)std::count(part.begin(), part.end(), '\n') + (part.back() != '\n');
+        bool torn = false;
+        for (const office::Defect& d : s.defects)
+            torn = torn || (d.line == lines && d.text.find("torn") != std::string::npos);
+        if (part.back() != '\n') {
+            EXPECT_TRUE(torn) << "cut after byte " << n << "\n" << Defects(s);
+        } else {
+            EXPECT_FALSE(torn) << "cut after byte " << n;
+        }
+        if (part.find(pc::Utf8ToGbk("<测段小结")) == std::string::npos) {
+            EXPECT_EQ(s.status, office::Status::Open) << "cut after byte " << n;
+        }
+    }
 }
 
 // A summary whose protected data were made anew to match changed attributes
