@@ -82,14 +82,9 @@ struct FileLines {
     bool lastEnded = true;
 };
 
-FileLines ReadLines(const std::string& path) {
+FileLines SplitLines(const std::string& all) {
     FileLines f;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return f;
     f.open = true;
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string all = s.str();
     if (all.empty()) return f;
     f.lines = Split(all, '\n');
     if (f.lines.back().empty()) {
@@ -100,6 +95,14 @@ FileLines ReadLines(const std::string& path) {
     for (std::string& l : f.lines)
         if (!l.empty() && l.back() == '\r') l.pop_back();
     return f;
+}
+
+FileLines ReadLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return FileLines();
+    std::stringstream s;
+    s << in.rdbuf();
+    return SplitLines(s.str());
 }
 
 // Reads the file at path into f; false with a defect when it cannot.
@@ -649,17 +652,29 @@ const char* StatusText(Status s) {
     return "open (still being observed)";
 }
 
-Section ReadSection(const std::string& path) {
+namespace {
+
+Section Read(const std::string& path, const FileLines& f) {
     Section s;
     s.path = path;
-    FileLines f;
-    if (!Open(path, f, s.defects)) return s;
+    if (!f.open) {
+        s.defects.push_back({0, "cannot be read"});
+        return s;
+    }
     s.readable = true;
     Reader(s, f).Run();
     std::stable_sort(s.defects.begin(), s.defects.end(),
                      [](const Defect& a, const Defect& b) { return a.line < b.line; });
     s.stationCount = (int)s.Accepted().size();
     return s;
+}
+
+}  // namespace
+
+Section ReadSection(const std::string& path) { return Read(path, ReadLines(path)); }
+
+Section ReadSectionText(const std::string& bytes, const std::string& name) {
+    return Read(name, SplitLines(bytes));
 }
 
 // ---- ".ud" files ----

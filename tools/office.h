@@ -100,6 +100,8 @@ struct Section {
 
 // Reads and checks a section record file.
 Section ReadSection(const std::string& path);
+// The same for the bytes of one, named `name`.
+Section ReadSectionText(const std::string& bytes, const std::string& name);
 
 const char* StatusText(Status s);
 

@@ -227,11 +227,9 @@ TEST_F(Office, TornTail) {
 // line, a cut at a line end leaves a section without its summary.
 TEST_F(Office, CutAtEveryByte) {
     std::string whole = Slurp(Path("FWD12001.szd"));
-    std::string path = g_dir + "/cut.szd";
     for (size_t n = 1; n < whole.size(); ++n) {
         std::string part = whole.substr(0, n);
-        Write(path, part);
-        office::Section s = office::ReadSection(path);
+        office::Section s = office::ReadSectionText(part, "cut");
         int lines = (int)std::count(part.begin(), part.end(), '\n') + (part.back() != '\n');
         bool torn = false;
         for (const office::Defect& d : s.defects)
