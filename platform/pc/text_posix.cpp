@@ -10,12 +10,20 @@ namespace pc {
 
 namespace {
 
-// Converts `in` from one encoding to another; each input byte that cannot
-// be converted is replaced by `bad` and skipped.
-std::string Convert(const char* to, const char* from, const std::string& in,
-                    const std::string& bad) {
-    iconv_t cd = iconv_open(to, from);
+// One conversion descriptor per direction and thread, opened on first use.
+struct Converter {
+    iconv_t cd;
+    Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+    ~Converter() {
+        if (cd != (iconv_t)-1) iconv_close(cd);
+    }
+};
+
+// Converts `in` with cd; each input byte that cannot be converted is
+// replaced by `bad` and skipped.
+std::string Convert(iconv_t cd, const std::string& in, const std::string& bad) {
     if (cd == (iconv_t)-1) return in;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out;
     char buf[1024];
     char* src = const_cast<char*>(in.data());
@@ -38,14 +46,19 @@ std::string Convert(const char* to, const char* from, const std::string& in,
     size_t room = sizeof buf;
     iconv(cd, nullptr, nullptr, &dst, &room);
     out.append(buf, dst - buf);
-    iconv_close(cd);
     return out;
 }
 
 }  // namespace
 
-std::string GbkToUtf8(const std::string& gbk) { return Convert("UTF-8", "GBK", gbk, "?"); }
+std::string GbkToUtf8(const std::string& gbk) {
+    thread_local Converter c("UTF-8", "GBK");
+    return Convert(c.cd, gbk, "?");
+}
 
-std::string Utf8ToGbk(const std::string& utf8) { return Convert("GBK", "UTF-8", utf8, "?"); }
+std::string Utf8ToGbk(const std::string& utf8) {
+    thread_local Converter c("GBK", "UTF-8");
+    return Convert(c.cd, utf8, "?");
+}
 
 }  // namespace pc
