@@ -99,7 +99,7 @@ int Verify(std::ostream& out, const std::vector<std::string>& files) {
                 out << path << ": ";
                 if (s.readable)
                     out << office::StatusText(s.status) << ", " << s.stationCount << " stations, "
-                        << s.events.size() << " events";
+                        << s.events.size() << (s.events.size() == 1 ? " event" : " events");
                 break;
             }
             case Kind::Mark:
