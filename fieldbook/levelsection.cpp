@@ -162,10 +162,12 @@ int LevelSection::ShowSectionMenu() {
             StartSection();
         else if (Is(c, "水"))
             ReadStation();
+        else if (Is(c, "间") && strlen(c) == 4)
+            Interim();
         else if (Is(c, "间"))
-            SpecialNotAvailable(strlen(c) == 4 ? "间歇" : "间歇检测");
+            InterimCheck();
         else if (Is(c, "退"))
-            SpecialNotAvailable("退一站");
+            RollBackStation();
         else if (Is(c, "随"))
             SpecialNotAvailable("随机观测条件");
         else if (Is(c, "测"))
@@ -335,24 +337,13 @@ int LevelSection::AskTemperature() {
     }
 }
 
-int LevelSection::CheckDistSubSum() {
-    double sum = station->backDistance - station->frontDistance + distDiffSum;
-    int ok = fabs(sum) - limit->sightDiffSum <= 1e-10;
-    if (ok && TwoLines()) {
-        double right = station2->backDistance - station2->frontDistance + rightDistDiffSum;
-        ok = fabs(right) - limit->sightDiffSum <= 1e-10;
-    }
-    if (!ok) MsgBox("视距累差超出限制");
-    return ok;
-}
-
-int LevelSection::ObserveLines() {
-    if (!TwoLines()) return station->ReadStation(stationCount, 0, 0, 0, 0);
+int LevelSection::ObserveLines(int index) {
+    if (!TwoLines()) return station->ReadStation(index, 0, 0, 0, 0);
     char lb[] = "左后尺", lf[] = "左前尺", rb[] = "右后尺", rf[] = "右前尺";
-    if (!station->ReadStation(stationCount, 0, 0, lb, lf)) return 0;
+    if (!station->ReadStation(index, 0, 0, lb, lf)) return 0;
     char attrs[sizeof station->extraAttrs];
     CopyText(attrs, station->extraAttrs, sizeof attrs);
-    if (!station2->ReadStation(stationCount, 0, 0, rb, rf)) return 0;
+    if (!station2->ReadStation(index, 0, 0, rb, rf)) return 0;
     // The point name belongs to the station; either line may have set it.
     if (!station->extraAttrs[0])
         CopyText(station->extraAttrs, station2->extraAttrs, sizeof station->extraAttrs);
@@ -371,15 +362,29 @@ int LevelSection::ReadStation() {
         pda.Print(1, pda.ScreenRows, line, 1);
         qz_snprintf(line, sizeof line, "累差:%.1lf", distDiffSum);
         pda.Print(1, pda.ScreenRows - 1, line, 1);
-        if (!ObserveLines()) return 0;
-        if (!CheckDistSubSum()) continue;
+        if (!ObserveLines(stationCount)) return 0;
+        if (!LeftCheckDistSubSum() || (TwoLines() && !RightCheckDistSubSum())) continue;
         AcceptStation();
     }
 }
 
+LevelSection::Sums LevelSection::KeepSums() const {
+    Sums kept = {distanceSum,      distDiffSum,      heightSum,
+                 rightDistanceSum, rightDistDiffSum, rightHeightSum};
+    return kept;
+}
+
+void LevelSection::PutBack(const Sums& kept) {
+    distanceSum = kept.distance;
+    distDiffSum = kept.distDiff;
+    heightSum = kept.height;
+    rightDistanceSum = kept.rightDistance;
+    rightDistDiffSum = kept.rightDistDiff;
+    rightHeightSum = kept.rightHeight;
+}
+
 int LevelSection::AcceptStation() {
-    const double saved[] = {distanceSum,      distDiffSum,      heightSum,
-                            rightDistanceSum, rightDistDiffSum, rightHeightSum};
+    const Sums saved = KeepSums();
     const int savedErrors = errorStations, savedRightErrors = rightErrorStations;
     errorStations += station->stationError;
     stationCount += 1;
@@ -400,12 +405,7 @@ int LevelSection::AcceptStation() {
     }
     if (SaveStationData(attrs)) return 1;
     // Not stored: the section goes back to what its file holds.
-    distanceSum = saved[0];
-    distDiffSum = saved[1];
-    heightSum = saved[2];
-    rightDistanceSum = saved[3];
-    rightDistDiffSum = saved[4];
-    rightHeightSum = saved[5];
+    PutBack(saved);
     errorStations = savedErrors;
     rightErrorStations = savedRightErrors;
     stationCount -= 1;

@@ -94,6 +94,39 @@ class LevelSection {
     // The closing writes: "EN" event, summary and closing tag, backup copy,
     // removal of the state file; state SectionNone. 1 when all were written.
     int FinishSection();
+    // ---- special operations (sectioninterim.cpp) ----
+    // "退一站": removes the last station from the sums after recording it in a
+    // "B1 " event; refused with no stations and during an interruption.
+    // Counts rollbackCount. 1 when a station was removed.
+    int RollBackStation();
+    // "间歇": keeps the height differences of the last two stations (of both
+    // lines) and records "ST" ("RST" and "LST"); refused within two stations
+    // after a short river crossing. 1 when the line is interrupted.
+    int Interim();
+    // "间歇检测": re-observes the last station, then the second-to-last,
+    // records "C1"/"C2", clears the interruption, steps back or leads to the
+    // abandoning of the section. 1 when the interruption was cleared.
+    int InterimCheck();
+    // The interim check of the two-line mode. Both lines are observed again
+    // at each attempt (left, then right, as in the station loop) and a test
+    // passes only when it passes for both lines: last stations within the
+    // limit -> cleared; else second-to-last stations of both lines within
+    // the limit -> cleared with a roll-back; else both lines' last two
+    // stations together within the limit -> cleared (joint check). "C1"/"C2"
+    // carry the left height difference as 参数1 and the right one as 参数2,
+    // and both stations in their content. 1 when `interim` is 0.
+    int LrInterimCheck();
+    // Accumulated distance difference with the observed station: 1 when
+    // |back - front + distDiffSum| stays within the limits' sightDiffSum,
+    // else "视距累差超出限制" and 0. CheckDistSubSum and LeftCheckDistSubSum
+    // test `station` (one line, left line); RightCheckDistSubSum `station2`
+    // against rightDistDiffSum.
+    int CheckDistSubSum();
+    int LeftCheckDistSubSum();
+    int RightCheckDistSubSum();
+    // No test between the lines' height differences: 1.
+    int CheckLRHeight();
+
     // The abandoning writes: "SA" event, summary, a verified abandon copy,
     // then the record file and the state file removed; state SectionNone.
     // When the copy cannot be made and verified the record file stays and
@@ -191,10 +224,31 @@ class LevelSection {
     void ResetToNone();
     // The persistent members zero, state SectionNone.
     void Clear();
-    // Station loop pieces.
+    // The running sums of both lines, kept to be put back when the write
+    // that records their change fails.
+    struct Sums {
+        double distance, distDiff, height, rightDistance, rightDistDiff, rightHeight;
+    };
+    Sums KeepSums() const;
+    void PutBack(const Sums& kept);
+    // Station loop pieces. ObserveLines observes the station after
+    // `index` accepted ones (both lines in the two-line mode).
     int AskTemperature();
-    int ObserveLines();
-    int CheckDistSubSum();
+    int ObserveLines(int index);
+    // SaveMsg with the station number `number` in the event.
+    int WriteEvent(const char* mark, double p1, double p2, const char* content, bool stamp,
+                   int number);
+    // The roll-back after its refusals: confirmation, read-back, conditions,
+    // "B1 " event; `endsInterim` clears the interruption in the same write.
+    int StepBack(int endsInterim);
+    // The interim check of one or two lines.
+    int RunInterimCheck();
+    // Observes station `index` again for the interim check (attempt shown
+    // as "第%d次" above `title`); the height differences into h[0] (left or
+    // only line) and h[1] (right line). 0 when the observer left.
+    int ObserveAgain(int index, int attempt, const char* title, double* h);
+    // The "C1"/"C2" event of the stations just observed again.
+    int SaveCheckEvent(const char* mark, const char* what, const double* h);
 };
 
 // The value of an event parameter that means "no parameter".

@@ -185,6 +185,7 @@ int LevelStation::ReadStation(int stationIndex, int* order, int count, char* bac
     if (count > kOrderSize) count = kOrderSize;
 
     retryCount = stationError = enteredMask = 0;
+    observedIndex = stationIndex;
     int position = 0;
     htTextBox box(kBoxChars, 0, 0, 0, 0, TextBoxNumber);
     while (position < count) {

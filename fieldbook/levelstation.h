@@ -128,6 +128,10 @@ class LevelStation {
     LevelLimit* limit;
     clsLevelInfo* info;
     int retryCount;
+    // Stations accepted before the one being observed (ReadStation's
+    // stationIndex): its parity tells which staff stands at the back. An
+    // interim check observes earlier stations again.
+    int observedIndex;
     void* valuePtr[10];
     double twoCValue;
     int firstOrder[kOrderSize];

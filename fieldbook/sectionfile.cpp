@@ -471,6 +471,11 @@ int LevelSection::SaveHead() {
 }
 
 int LevelSection::SaveMsg(const char* mark, double p1, double p2, const char* content, bool stamp) {
+    return WriteEvent(mark, p1, p2, content, stamp, stationCount);
+}
+
+int LevelSection::WriteEvent(const char* mark, double p1, double p2, const char* content,
+                             bool stamp, int number) {
     if (!mark) return 0;
     short savedCheck = checkValue;
     char savedTime[sizeof info.time];
@@ -479,8 +484,8 @@ int LevelSection::SaveMsg(const char* mark, double p1, double p2, const char* co
     if (stamp) sz_getformattime("%Y%m%d%H%M", info.time);
     int* f = OpenRecord();
     int ok = f != 0;
-    ok = ok && qz_fprintf(f, "<观测事件 标记=\"%-3s\" 时间=\"%s\" 测站=\"%d\"", mark, info.time,
-                          stationCount);
+    ok = ok &&
+         qz_fprintf(f, "<观测事件 标记=\"%-3s\" 时间=\"%s\" 测站=\"%d\"", mark, info.time, number);
     if (ok && strncmp(mark, "SA", 2) != 0) {
         struct {
             int flag;
@@ -505,12 +510,12 @@ int LevelSection::SaveMsg(const char* mark, double p1, double p2, const char* co
         const char* text;
         if (limit && BeginsWith(limit->conditionRecord, "全"))
             text = FormatString(
-                "%s,%s,%d,%c,%c,%lg,%lg,%s,%c,%c,%c,%c,%c,%c", mark, info.time, stationCount,
+                "%s,%s,%d,%c,%c,%lg,%lg,%s,%c,%c,%c,%c,%c,%c", mark, info.time, number,
                 FirstByte(info.image), FirstByte(info.weather), p1, p2, info.temperature,
                 FirstByte(info.cloud), FirstByte(info.sunDirection), FirstByte(info.windSpeed),
                 FirstByte(info.windDirection), FirstByte(info.road), FirstByte(info.soil));
         else
-            text = FormatString("%s,%s,%d,%c,%c,%lg,%lg", mark, info.time, stationCount,
+            text = FormatString("%s,%s,%d,%c,%c,%lg,%lg", mark, info.time, number,
                                 FirstByte(info.image), FirstByte(info.weather), p1, p2);
         ok = ok && qz_fprintf(f, " 加密数据=\"%s\" ", base64_encode(text, &checkValue));
     }

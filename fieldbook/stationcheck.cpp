@@ -48,8 +48,8 @@ int LevelStation::CheckStationData(int position, int* order) {
     if (IsManual()) {
         SetFlag(i);
         // The staffs leapfrog: the back staff of an odd-numbered station
-        // (an even count before it is added) is the section's back staff.
-        int even = section ? section->stationCount % 2 == 0 : 1;
+        // (an even count before it) is the section's back staff.
+        int even = observedIndex % 2 == 0;
         long backConst = section ? section->backStaffConst : 0;
         long frontConst = section ? section->frontStaffConst : 0;
         if (i == 3) backAux -= even ? backConst : frontConst;

@@ -1,13 +1,15 @@
 // Power-cut runner: a scripted section (head, start event, 20 stations typed
 // on the station screens, one of them restarted with -1 and one with a
-// refused value, a condition event and an event with content, the end)
-// runs once without a cut, then once for every cut point N: a child process
-// runs the script on a fresh flash root until the simulated terminal loses
-// power at the N-th change of the flash (once with nothing of a cut write on
-// the flash, once with its first bytes), then the field book is started
-// again on that root, resumes, and runs the rest of the script. Every run
-// must end with a record file whose stations decode to the same readings,
-// and whose summary has the same height and distance sums, as the uncut run.
+// refused value, a condition event and an event with content, a roll-back,
+// an interruption whose check passes at the last station and one whose
+// check steps back by itself, the end) runs once without a cut, then once
+// for every cut point N: a child process runs the script on a fresh flash
+// root until the simulated terminal loses power at the N-th change of the
+// flash (once with nothing of a cut write on the flash, once with its first
+// bytes), then the field book is started again on that root, resumes, and
+// runs the rest of the script. Every run must end with a record file whose
+// stations decode to the same readings, and whose summary has the same
+// height and distance sums, error stations and roll-backs, as the uncut run.
 //
 // QZ_POWERCUT_STRIDE=k tries every k-th cut point only (default: all, every
 // third under AddressSanitizer).
@@ -52,52 +54,70 @@ const long kStride = 3;
 const long kStride = 1;
 #endif
 
-enum Kind { Head, Begin, Station, Event, ContentEvent, End };
+enum Kind {
+    Head,
+    Begin,
+    Station,
+    Event,
+    ContentEvent,
+    RollBack,
+    Interrupt,
+    CheckLast,
+    CheckSteppingBack,
+    End
+};
 struct Step {
     Kind kind;
     int n;  // station number
 };
 
-// Head, start, stations 1-5, an event, 6-12, an event with content, 13-20,
-// the end. The index of a step is the number of elements written before it
-// (the head counts as one), so a resumed section knows where it stands.
+// Head, start, stations 1-5, an event, 6-8, a roll-back of 8, 8 again, 9-10,
+// an interruption checked at the last station, 11-12, an event with
+// content, 13-14, an interruption whose last station fails twice so that
+// the check steps back to 13, 14 again, 15-20, the end.
 std::vector<Step> Script() {
     std::vector<Step> s = {{Head, 0}, {Begin, 0}};
     for (int n = 1; n <= kStations; ++n) {
         s.push_back({Station, n});
         if (n == 5) s.push_back({Event, 0});
+        if (n == 8) s.insert(s.end(), {{RollBack, 0}, {Station, 8}});
+        if (n == 10) s.insert(s.end(), {{Interrupt, 0}, {CheckLast, 0}});
         if (n == 12) s.push_back({ContentEvent, 0});
+        if (n == 14) s.insert(s.end(), {{Interrupt, 0}, {CheckSteppingBack, 14}, {Station, 14}});
     }
     s.push_back({End, 0});
     return s;
 }
 
-#ifdef QZ_STATION_STANDIN
-// Without the station screens the readings of station n are set directly;
-// station 7 had a failed value (an error station).
-void SetReadings(LevelStation* st, int n) {
-    long base = 12000 + 53 * n - (n % 3) * 400;
-    st->backBasic = base;
-    st->backAux = base + 2;
-    st->backUpper = base + 210;
-    st->backLower = base - 190;
-    st->backDistance = 20.0 + n % 4 * 0.5;
-    st->frontBasic = base - 300 - n;
-    st->frontAux = base - 297 - n;
-    st->frontUpper = base - 90;
-    st->frontLower = base - 490;
-    st->frontDistance = 20.5 - n % 3 * 0.5;
-    st->staffTemperature = 20.0 + n;
-    st->stationError = n == 7;
-    st->extraAttrs[0] = 0;
+// Where a section stands: what its state file holds after a step.
+struct Mark {
+    int events, stations, rollbacks, interim;
+};
+Mark MarkOf(const LevelSection& s) {
+    return {s.eventCount, s.stationCount, s.rollbackCount, s.interim};
 }
-#endif
+// The marks after each step of the uncut run.
+std::vector<Mark> marks;
+
+// The step a resumed section goes on with: the one after the last step
+// whose mark it holds. A step that writes more than one element (the check
+// that steps back, the end) and was cut between them is repeated: its first
+// elements leave stations, roll-backs and the interruption as they were.
+size_t ResumeStep(const LevelSection& s) {
+    size_t from = 1;
+    for (size_t i = 0; i + 1 < marks.size(); ++i) {
+        const Mark& m = marks[i];
+        if (m.stations == s.stationCount && m.rollbacks == s.rollbackCount &&
+            m.interim == s.interim && m.events <= s.eventCount)
+            from = i + 1;
+    }
+    return from;
+}
 
 // Keys of the step now running; once they are used up every key is Enter.
 std::deque<uint32_t> keys;
 int idle = 0;  // Enters given since the last scripted key
 
-#ifndef QZ_STATION_STANDIN
 void Keys(const std::string& script) {
     std::vector<uint32_t> raw;
     std::string error;
@@ -105,7 +125,6 @@ void Keys(const std::string& script) {
     keys.assign(raw.begin(), raw.end());
     idle = 0;
 }
-#endif
 
 uint32_t NextKey() {
     if (keys.empty()) {
@@ -124,7 +143,6 @@ uint32_t NextKey() {
     return k;
 }
 
-#ifndef QZ_STATION_STANDIN
 // Readings of station n in reading-index order as typed (the auxiliary
 // readings with the staff constant of their staff: the staffs leapfrog).
 void Readings(const LevelSection& s, int n, long* v) {
@@ -161,10 +179,29 @@ std::string StationKeys(const LevelSection& s, int n) {
     }
     return k + "\"-2\" Enter Enter";
 }
-#endif
 
-// Runs the steps from `from`. 1 when the script completed.
-int RunSteps(LevelSection& s, size_t from) {
+// Keys of the conditions form: nine conditions asked, the temperature typed.
+const std::string kConditions = "Enter \"+21.0\" Enter Enter Enter Enter Enter Enter Enter Enter ";
+
+// The keys of station n observed again in an interim check; `off` moves
+// the back staff's wires by as many units and its scale readings by ten
+// times as many, which changes the height difference by off / 2 mm.
+std::string AgainKeys(const LevelSection& s, int n, long off) {
+    long v[10];
+    Readings(s, n, v);
+    v[0] += off;
+    v[1] += off;
+    v[2] += 10 * off;
+    v[3] += 10 * off;
+    std::string k;
+    for (const char* p = n % 2 ? "01275683" : "56720138"; *p; ++p)
+        k += std::to_string(v[*p - '0']) + " Enter ";
+    return k;
+}
+
+// Runs the steps from `from`; `record` keeps the mark after each step. 1
+// when the script completed.
+int RunSteps(LevelSection& s, size_t from, bool record = false) {
     std::vector<Step> script = Script();
     for (size_t i = from; i < script.size(); ++i) {
         const Step& step = script[i];
@@ -187,14 +224,9 @@ int RunSteps(LevelSection& s, size_t from) {
                 ok = s.BeginObservation();
                 break;
             case Station:
-#ifdef QZ_STATION_STANDIN
-                SetReadings(s.station, step.n);
-                ok = s.AcceptStation();
-#else
                 Keys(StationKeys(s, step.n));
                 s.ReadStation();
                 ok = s.stationCount == step.n;
-#endif
                 break;
             case Event:
                 ok = s.SaveMsg("CD", kNoParam, kNoParam, nullptr, true);
@@ -202,12 +234,33 @@ int RunSteps(LevelSection& s, size_t from) {
             case ContentEvent:
                 ok = s.SaveMsg("TR", 0.01234, kNoParam, "<数据 标志=\"短跨河\">1 2 3</数据>", true);
                 break;
+            case RollBack:
+                Keys(std::string("Enter ") + kConditions);  // and the message
+                ok = s.RollBackStation();
+                break;
+            case Interrupt:
+                Keys(std::string("Enter ") + kConditions);
+                ok = s.Interim();
+                break;
+            case CheckLast:
+                Keys("Enter " + kConditions + AgainKeys(s, s.stationCount, 0));
+                ok = s.InterimCheck();
+                break;
+            case CheckSteppingBack:
+                // The last station 2 mm off twice, the second-to-last as
+                // before: it steps back.
+                Keys("Enter " + kConditions + AgainKeys(s, s.stationCount, 4) + "Enter " +
+                     AgainKeys(s, s.stationCount, 4) + "Enter " +
+                     AgainKeys(s, s.stationCount - 1, 0) + "Enter Enter " + kConditions);
+                ok = s.InterimCheck() && s.stationCount == step.n - 1;
+                break;
             case End:
                 strcpy(s.endPoint, "BM2");
                 ok = s.FinishSection();
                 break;
         }
         if (!ok) return 0;
+        if (record) marks.push_back(MarkOf(s));
     }
     return 1;
 }
@@ -230,7 +283,7 @@ std::string Attr(const std::string& line, const std::string& name) {
 // and the summary's sums.
 struct Outcome {
     std::vector<std::string> stations;
-    std::string height, distance, count, errors;
+    std::string height, distance, count, errors, rollbacks;
 };
 
 class PowerCut : public ::testing::Test {
@@ -292,6 +345,7 @@ class PowerCut : public ::testing::Test {
         out.distance = Attr(summary, "距离");
         out.count = Attr(summary, "测站数");
         out.errors = Attr(summary, "错站数");
+        out.rollbacks = Attr(summary, "退站数");
         return out;
     }
 };
@@ -307,13 +361,16 @@ TEST_F(PowerCut, EveryCutPointResumesToTheSameSection) {
         ASSERT_EQ(project.LoadLastProject(), 1);
         LevelSection s(&project);
         uint64_t before = simos::MutationCount();
-        ASSERT_EQ(RunSteps(s, 0), 1);
+        marks.clear();
+        ASSERT_EQ(RunSteps(s, 0, true), 1);
+        ASSERT_EQ(marks.size(), Script().size());
         cutPoints = simos::MutationCount() - before;
         strcpy(s.filePath, ".\\dataszd\\PWRCUT01.szd");
         expected = Read(s, Slurp(root + "/" + kRecord));
     }
     ASSERT_EQ(expected.count, "20");
     ASSERT_EQ(expected.errors, "1");
+    ASSERT_EQ(expected.rollbacks, "2");
     for (const std::string& st : expected.stations) ASSERT_NE(st, "<unreadable>");
 
     long stride = getenv("QZ_POWERCUT_STRIDE") ? atol(getenv("QZ_POWERCUT_STRIDE")) : kStride;
@@ -349,9 +406,7 @@ TEST_F(PowerCut, EveryCutPointResumesToTheSameSection) {
             bool record = std::filesystem::exists(root + "/" + kRecord);
             if (s.LoadStatsVar()) {
                 ++resumed;
-                size_t done = 1 + s.eventCount + s.stationCount;
-                size_t end = Script().size() - 1;
-                ASSERT_EQ(RunSteps(s, done < end ? done : end), 1);
+                ASSERT_EQ(RunSteps(s, ResumeStep(s)), 1);
             } else if (record) {
                 // Only a closed section has no state file left.
                 std::string r = Slurp(root + "/" + kRecord);
@@ -377,6 +432,7 @@ TEST_F(PowerCut, EveryCutPointResumesToTheSameSection) {
             EXPECT_EQ(got.distance, expected.distance);
             EXPECT_EQ(got.count, expected.count);
             EXPECT_EQ(got.errors, expected.errors);
+            EXPECT_EQ(got.rollbacks, expected.rollbacks);
             EXPECT_EQ(Slurp(root + "/szdbak/PWRCUT01.szd"), r);
             if (::testing::Test::HasFailure()) return;
             ++survived;

@@ -248,7 +248,7 @@ TEST_F(Checks, StaffConstantsLeapfrogFromStationToStation) {
     EXPECT_EQ(st.backAux, 28000);
     EXPECT_EQ(st.frontAux, 19000);
     // Station 2: the staffs changed places.
-    rig.section.stationCount = 1;
+    st.observedIndex = 1;
     Feed(h, st, "38", {28000 + StationRig::kFrontConst, 19000 + StationRig::kBackConst});
     EXPECT_EQ(st.backAux, 28000);
     EXPECT_EQ(st.frontAux, 19000);
