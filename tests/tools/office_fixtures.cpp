@@ -3,7 +3,8 @@
 //
 // DIR/dataszd/ then holds
 //   FWD12001.szd  forward run BM1 -> BM2, complete: a station with a point
-//                 name, events of every mark, a roll-back
+//                 name, events of every mark, an interruption and a roll-back
+//                 made by the section's own operations
 //   BAK21001.szd  its return run BM2 -> BM1, inside the second-order limit
 //   FWD23001.szd  forward run BM2 -> BM3, complete
 //   BAK32001.szd  its return run BM3 -> BM2, outside the limit
@@ -101,7 +102,7 @@ class Maker {
         s.forward = mark[0] == 'G' || mark[1] == 'G';
         Do([&s] { return s.SyncSection(); });
         strcpy(s.info.image, "0清晰、稳定");
-        strcpy(s.info.temperature, "12.5");
+        strcpy(s.info.temperature, "+12.5");
         strcpy(s.info.weather, "0晴");
         strcpy(s.info.cloud, "1云量0级");
         strcpy(s.info.sunDirection, "*无太阳");
@@ -140,18 +141,29 @@ class Maker {
                section->station2->SaveToStr() + "</数据>";
     }
 
-    // The last station taken back: read back, recorded, removed from the
-    // sums, as the section's roll-back does.
+    // Runs a special operation of the section menu: confirmed, the
+    // conditions form accepted with a temperature typed in, the message
+    // acknowledged. 1 when it returned 1.
+    int Special(const std::function<int()>& operation) {
+        std::string keys = "Enter Enter \"+12.5\" Enter";
+        for (int k = 0; k < 9; ++k) keys += " Enter";
+        sim::Run run = h->Play(keys, operation);
+        return run.result == 1 && !run.exhausted;
+    }
+
+    // The last station taken back with the section's roll-back.
     void RollBack() {
         LevelSection& s = *section;
-        Expect(Do([&s] { return s.GetStation(s.stationCount); }), "read back");
-        Event("B1 ", kNoParam, kNoParam, Data("退站", s.station).c_str());
-        s.distanceSum -= s.station->frontDistance + s.station->backDistance;
-        s.distDiffSum -= s.station->backDistance - s.station->frontDistance;
-        s.heightSum -= s.station->GetHeight();
-        s.stationCount -= 1;
-        s.rollbackCount += 1;
-        Expect(Do([&s] { return s.SaveSystemVar(); }), "state after roll-back");
+        int before = s.stationCount;
+        Expect(Special([&s] { return s.RollBackStation(); }) && s.stationCount == before - 1,
+               "roll-back");
+    }
+
+    // The line interrupted ("ST"); the check on resumption is written below
+    // as its events, and the interruption then cleared.
+    void Interrupt() {
+        LevelSection& s = *section;
+        Expect(Special([&s] { return s.Interim(); }) && s.interim == 1, "interruption");
     }
 
     void Finish(const char* end) {
@@ -181,9 +193,10 @@ int main(int argc, char** argv) {
     m.Event("CD", kNoParam, kNoParam, nullptr);
     m.Station(true, 0, "P7");
     m.Station(true);
-    m.Event("ST", s->station->GetHeight(), s->station->GetHeight(), nullptr);
+    m.Interrupt();
     m.Event("C1", s->station->GetHeight(), kNoParam, m.Data("末站", s->station).c_str());
     m.Event("C2", s->station->GetHeight(), kNoParam, m.Data("次末站", s->station).c_str());
+    s->interim = 0;
     m.Event("CNS", kNoParam, kNoParam, nullptr);
     m.Event("CDS", kNoParam, kNoParam, nullptr);
     m.Station(true, 30);  // a bad station, taken back and observed again
