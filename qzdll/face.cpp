@@ -30,10 +30,10 @@ int ProgressPercent(uint32_t done, uint32_t total) {
     return static_cast<int>(static_cast<double>(done) / total * 100 + 1);
 }
 
-void ProgressFace::Build(int type, const char* tag) {
+void ProgressFace::Build(int type, const char* tag, pc::Hwnd window) {
     type_ = type;
     controls_.clear();
-    if (type != 0 && type != 1 && type != 3) return;
+    if (!HasFace(type)) return;
     pc::ScreenSize s = pc::GetScreenSize();
     x_ = (s.width - 420) / 2;
     y_ = (s.height - 160) / 2;
@@ -65,7 +65,19 @@ void ProgressFace::Build(int type, const char* tag) {
         title_ = type == 0 ? "DownLoad (PC->HC)" : "UpLoad (HC->PC)";
         controls_[kTransferVersion].text = VersionText(tag);
     }
-    live_ = pc::StderrIsTerminal();
+    // The window shows the face where the platform draws it; the version
+    // label is made with its first text and then given the tagged one.
+    pc::PlaceWindow(window, x_, y_, width_, height_);
+    bool drawn = false;
+    for (Control& c : controls_) {
+        const std::string& first = &c == &controls_.back() ? kInitialVersion : c.text;
+        c.handle =
+            pc::CreateControl(window, c.cls.c_str(), first, c.x, c.y, c.width, c.height, c.style);
+        drawn = drawn || c.handle != 0;
+    }
+    pc::SetWindowTitle(window, title_);
+    pc::SetControlText(controls_.back().handle, controls_.back().text);
+    live_ = !drawn && pc::StderrIsTerminal();
 }
 
 std::string ProgressFace::Text(int index) const {
@@ -74,7 +86,9 @@ std::string ProgressFace::Text(int index) const {
 }
 
 void ProgressFace::SetText(int index, const std::string& text) {
-    if (index >= 0 && index < static_cast<int>(controls_.size())) controls_[index].text = text;
+    if (index < 0 || index >= static_cast<int>(controls_.size())) return;
+    controls_[index].text = text;
+    if (controls_[index].handle != 0) pc::SetControlText(controls_[index].handle, text);
 }
 
 void ProgressFace::ShowNames(const char* pc_path, const char* hc_path, bool shorten) {
@@ -101,6 +115,8 @@ void ProgressFace::ShowProgress(uint32_t done, int percent) {
     SetText(kDoneValue, std::to_string(done) + " B");
     SetText(kPercentValue, std::to_string(percent) + "%");
     controls_[kProgressBar].position = percent;
+    if (controls_[kProgressBar].handle != 0)
+        pc::SetProgressPosition(controls_[kProgressBar].handle, percent);
     Render();
 }
 

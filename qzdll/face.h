@@ -1,12 +1,15 @@
 // The progress face of the operation dialogs: the window's geometry and
 // title and its child controls with their texts, positions and sizes, kept
-// as a model that can be read back. On this platform the face is also shown
-// as a live progress line on standard error when that is a terminal.
+// as a model that can be read back. The face is shown in the dialog's
+// window where the platform draws one, and as a live progress line on
+// standard error when that is a terminal and the platform draws none.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "pc_window.h"
 
 namespace qz {
 
@@ -15,7 +18,8 @@ struct Control {
     std::string text;  // GBK/ASCII text; empty for the progress bar
     int x, y, width, height;
     uint32_t style;
-    int position = 0;  // progress bar position, 0-100
+    int position = 0;     // progress bar position, 0-100
+    pc::Hwnd handle = 0;  // the control's window where the platform draws it
 };
 
 class ProgressFace {
@@ -39,8 +43,8 @@ class ProgressFace {
     enum DeleteControl { kDeleteLabel, kDeleteText, kDeleteVersion };
 
     // Builds the face for operation `type` (0 send, 1 fetch, 3 delete; other
-    // types have no face) with the dialog tag ("HC" or "HU").
-    void Build(int type, const char* tag);
+    // types have no face) with the dialog tag ("HC" or "HU") in `window`.
+    void Build(int type, const char* tag, pc::Hwnd window = 0);
     bool built() const { return !controls_.empty(); }
 
     // Paths longer than 30 characters are shown as their first 20
@@ -60,6 +64,9 @@ class ProgressFace {
     const std::vector<Control>& controls() const { return controls_; }
     // Text of control `index`; "" when there is no such control.
     std::string Text(int index) const;
+
+    // True for the operation types that have a face, and a captioned dialog.
+    static bool HasFace(int type) { return type == 0 || type == 1 || type == 3; }
 
   private:
     void SetText(int index, const std::string& text);

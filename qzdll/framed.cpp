@@ -104,10 +104,10 @@ void StepSendHeader(pc::Hwnd h) {
     CloseFile();
     std::string path = pc::FindPath(op.pc_paths[op.item_index]);
     op.file = std::fopen(path.c_str(), "rb");
-    long size = -1;
+    long long size = -1;  // wider than a 32-bit long, to hold the 4 GB limit
     if (op.file && std::fseek(op.file, 0, SEEK_END) == 0) size = std::ftell(op.file);
     std::vector<uint8_t> header;
-    if (size < 0 || size > 0xFFFFFFFFL || std::fseek(op.file, 0, SEEK_SET) != 0 ||
+    if (size < 0 || size > 0xFFFFFFFFLL || std::fseek(op.file, 0, SEEK_SET) != 0 ||
         !BuildHeader(path, op.hc_paths[op.item_index], static_cast<uint32_t>(size), &header)) {
         CloseFile();
         return End(h, kFrPcFile);
@@ -265,7 +265,7 @@ void FramedDialog(pc::Hwnd h, unsigned msg, uintptr_t wparam, intptr_t lparam) {
             op.dialog = h;
             op.item_index = 0;
             op.face = ProgressFace();
-            if (op.type == kOpSend) op.face.Build(op.type, "HU");
+            if (op.type == kOpSend) op.face.Build(op.type, "HU", h);
             g_UsbLink.notify_window = h;
             g_Com.notify_window = h;
             pc::SetTimer(h, kTimerNext, kTimerNextMs);
@@ -313,7 +313,8 @@ int Run(int port, int baud, int type, Fill fill) {
     op.ask_overwrite = 0;
     op.state = 0;
     op.file = nullptr;
-    intptr_t end = fill(op) ? pc::RunModal(FramedDialog) : intptr_t{kFrBadList};
+    intptr_t end =
+        fill(op) ? pc::RunModal(FramedDialog, ProgressFace::HasFace(type)) : intptr_t{kFrBadList};
     if (mode == 0)
         CloseUsbLink();
     else

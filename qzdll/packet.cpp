@@ -132,9 +132,9 @@ void Step(pc::Hwnd h) {
         case PkSendPutHeader: {
             CloseFile();
             op.file = std::fopen(pcp, "rb");
-            long size = -1;
+            long long size = -1;  // wider than a 32-bit long, to hold the 4 GB limit
             if (op.file && std::fseek(op.file, 0, SEEK_END) == 0) size = std::ftell(op.file);
-            if (size < 0 || size > 0xFFFFFFFFL || std::fseek(op.file, 0, SEEK_SET) != 0) {
+            if (size < 0 || size > 0xFFFFFFFFLL || std::fseek(op.file, 0, SEEK_SET) != 0) {
                 CloseFile();
                 return Fail(h, kPcFileFailed);
             }
@@ -396,7 +396,7 @@ void PacketDialog(pc::Hwnd h, unsigned msg, uintptr_t wparam, intptr_t lparam) {
             op.dialog = h;
             op.item_index = 0;
             op.face = ProgressFace();
-            op.face.Build(op.type, "HC");
+            op.face.Build(op.type, "HC", h);
             g_UsbLink.notify_window = h;
             g_Com.notify_window = h;
             pc::SetTimer(h, kTimerNext, kTimerNextMs);
@@ -452,7 +452,12 @@ int Run(int type, Fill fill) {
     op.pc_paths[0][0] = '\0';
     op.hc_paths[0][0] = '\0';
     fill(op);
-    pc::RunModal(PacketDialog);
+    // The dialog ends with 0; -1 says it could not be made (no desktop), so
+    // nothing was done and the operation must not report success.
+    if (pc::RunModal(PacketDialog, ProgressFace::HasFace(type)) < 0) {
+        pc::DebugOutput("\nthe operation dialog cannot be made");
+        op.result = kNoAnswer;
+    }
     CloseUsbLink();
     {
         std::lock_guard<std::mutex> g(g_face_mu);

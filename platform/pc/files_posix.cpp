@@ -2,14 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "pc_files.h"
+#include "pc_internal.h"
 
 namespace pc {
 
@@ -45,32 +43,6 @@ std::string MakeTempFolder() {
     return mkdtemp(tmpl.data()) ? tmpl : "";
 }
 
-bool RemoveTree(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-    return !ec;
-}
-
-static bool MatchFrom(const char* n, const char* p) {
-    for (; *p; ++p, ++n) {
-        if (*p == '*') {
-            for (const char* rest = n;; ++rest) {
-                if (MatchFrom(rest, p + 1)) return true;
-                if (!*rest) return false;
-            }
-        }
-        if (!*n) return false;
-        if (*p != '?' && std::tolower(static_cast<unsigned char>(*p)) !=
-                             std::tolower(static_cast<unsigned char>(*n)))
-            return false;
-    }
-    return *n == '\0';
-}
-
-bool MatchesPattern(const std::string& name, const std::string& pattern) {
-    return MatchFrom(name.c_str(), pattern.c_str());
-}
-
 std::vector<FoundEntry> FindFiles(const std::string& folder, const std::string& pattern) {
     std::vector<FoundEntry> found;
     DIR* dir = opendir(folder.c_str());
@@ -83,15 +55,7 @@ std::vector<FoundEntry> FindFiles(const std::string& folder, const std::string& 
         found.push_back({name, isDir});
     }
     closedir(dir);
-    // Name order without regard to case, as the Win32 search returns it on NTFS.
-    auto folded = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    std::sort(found.begin(), found.end(), [&](const FoundEntry& a, const FoundEntry& b) {
-        std::string fa = folded(a.name), fb = folded(b.name);
-        return fa != fb ? fa < fb : a.name < b.name;
-    });
+    internal::SortFound(found);
     return found;
 }
 

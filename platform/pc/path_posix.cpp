@@ -4,17 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <mutex>
-
-#include "pc_library.h"
 #include "pc_path.h"
 
 namespace pc {
 
 namespace {
-std::mutex g_program_mu;
-std::string g_program_path;
-
 bool Exists(const std::string& p) {
     struct stat st;
     return lstat(p.c_str(), &st) == 0;
@@ -66,20 +60,5 @@ bool GetFileTimes(const std::string& path, FileTimes* times) {
 #endif
     return true;
 }
-
-std::string CallerProgramPath() {
-    {
-        std::lock_guard<std::mutex> g(g_program_mu);
-        if (!g_program_path.empty()) return g_program_path;
-    }
-    return ProgramPath(nullptr);
-}
-
-void SetCallerProgramPath(const std::string& path) {
-    std::lock_guard<std::mutex> g(g_program_mu);
-    g_program_path = path;
-}
-
-std::string LegacyLibraryName() { return LibraryFileName("VERUZA"); }
 
 }  // namespace pc

@@ -1,6 +1,8 @@
 // Serial ports, numbered as COM ports.
 //
-// Port numbers map to devices as follows on this platform: the environment
+// On Win32, port n is the device "\\.\COMn", and FindUsbSerialPort reads the
+// port name that the USB device's entry in the registry holds. On POSIX
+// systems port numbers map to devices as follows: the environment
 // variable QZ_COM<n> (for example QZ_COM3=/dev/ttyACM0) names the device of
 // port n; without it, ports 1-64 are /dev/ttyS0-63, ports 65-128
 // /dev/ttyUSB0-63 and ports 129-192 /dev/ttyACM0-63. FindUsbSerialPort goes
@@ -8,8 +10,8 @@
 // port number that maps to it.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace pc {
@@ -32,7 +34,7 @@ class SerialPort {
     // Opens COM port `port` for exclusive reading and writing. False when
     // the port maps to nothing, is missing or busy.
     bool Open(int port);
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const;
     void Close();
 
     // Baud rate, data bits (5-8), parity 'N', 'E' or 'O', stop bits (1, 2);
@@ -60,11 +62,8 @@ class SerialPort {
     void CancelWait();
 
   private:
-    int fd_ = -1;
-    int wake_[2] = {-1, -1};
-    int seen_ = 0;                    // queued count when WaitEvent last looked
-    std::atomic<unsigned> reads_{0};  // reads that took bytes
-    unsigned seen_reads_ = 0;         // reads_ when WaitEvent last looked
+    struct Os;  // the system's handles of the port and the wait's state
+    std::unique_ptr<Os> os_;
 };
 
 }  // namespace pc

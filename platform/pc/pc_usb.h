@@ -50,11 +50,9 @@ class UsbHandle {
     int Write(const void* data, size_t length, int timeout_ms);
 
   private:
-    UsbHandle(int fd, int wake_read, int wake_write, double pace);
-    int fd_;
-    int wake_read_;
-    int wake_write_;
-    double pace_;  // bytes per second of a paced bus (simbus.h); 0: unpaced
+    struct Os;  // the system's handles of the device
+    explicit UsbHandle(std::unique_ptr<Os> os);
+    std::unique_ptr<Os> os_;
 };
 
 }  // namespace pc

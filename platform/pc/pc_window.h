@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace pc {
 
@@ -26,8 +27,12 @@ using WndProc = std::function<void(Hwnd, unsigned, uintptr_t, intptr_t)>;
 
 // Runs a modal dialog on the calling thread: delivers kMsgInitDialog, then
 // every message until EndDialog, then kMsgDestroy; returns the EndDialog
-// value. Timers use CurrentClock() as it is when the dialog starts.
-intptr_t RunModal(const WndProc& proc);
+// value, or -1 when the dialog cannot be made. A `captioned` dialog has a
+// title bar (a window that shows progress); the others have neither caption
+// nor size. On POSIX systems timers use CurrentClock() as it is when the
+// dialog starts and nothing is drawn; on Win32 the dialog is a real one,
+// made from an in-memory template, and its timers run on real time.
+intptr_t RunModal(const WndProc& proc, bool captioned = false);
 
 // Any thread. False when the window does not exist (any more).
 bool PostMessage(Hwnd w, unsigned msg, uintptr_t wparam, intptr_t lparam);
@@ -44,5 +49,19 @@ void SetTimer(Hwnd w, int id, int64_t ms);
 void KillTimer(Hwnd w, int id);
 // Ends the modal run of `w` with `value` once the current message returns.
 void EndDialog(Hwnd w, intptr_t value);
+
+// The visible face of a dialog, from its own thread (texts in GBK). On POSIX
+// systems there is no window to draw: these do nothing and CreateControl
+// gives 0.
+//
+// Moves and sizes `w` (screen pixels) without repainting it.
+void PlaceWindow(Hwnd w, int x, int y, int width, int height);
+void SetWindowTitle(Hwnd w, const std::string& text);
+// Makes a child control of class `cls` ("static", "msctls_progress32") with
+// no identifier and the system font; a progress bar gets the range 0-100.
+Hwnd CreateControl(Hwnd w, const char* cls, const std::string& text, int x, int y, int width,
+                   int height, uint32_t style);
+void SetControlText(Hwnd control, const std::string& text);
+void SetProgressPosition(Hwnd control, int position);
 
 }  // namespace pc

@@ -14,27 +14,6 @@ namespace pc {
 // The child finds its command line, as the parent gave it, here.
 static const char kLineVariable[] = "QZ_COMMAND_LINE";
 
-std::vector<std::string> SplitCommandLine(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false, quoted = false;
-    for (char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (inWord) words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord) words.push_back(word);
-    return words;
-}
-
 int RunProcess(const std::string& line) {
     std::vector<std::string> words = SplitCommandLine(line);
     if (words.empty()) return -1;

@@ -14,9 +14,20 @@
 #include <cstring>
 #include <fstream>
 
+#include "pc_internal.h"
 #include "pc_serial.h"
 
+#include <atomic>
+
 namespace pc {
+
+struct SerialPort::Os {
+    int fd = -1;
+    int wake[2] = {-1, -1};
+    int seen = 0;                    // queued count when WaitEvent last looked
+    std::atomic<unsigned> reads{0};  // reads that took bytes
+    unsigned seen_reads = 0;         // reads when WaitEvent last looked
+};
 
 namespace {
 
@@ -121,14 +132,14 @@ int FindUsbSerialPort(const std::string& vid, const std::string& pid) {
     return -1;
 }
 
-SerialPort::SerialPort() {
-    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+SerialPort::SerialPort() : os_(new Os) {
+    if (pipe2(os_->wake, O_CLOEXEC | O_NONBLOCK) != 0) os_->wake[0] = os_->wake[1] = -1;
 }
 
 SerialPort::~SerialPort() {
     Close();
-    if (wake_[0] >= 0) close(wake_[0]);
-    if (wake_[1] >= 0) close(wake_[1]);
+    if (os_->wake[0] >= 0) close(os_->wake[0]);
+    if (os_->wake[1] >= 0) close(os_->wake[1]);
 }
 
 bool SerialPort::Open(int port) {
@@ -156,24 +167,26 @@ bool SerialPort::Open(int port) {
         close(fd);
         return false;
     }
-    fd_ = fd;
-    seen_ = 0;
+    os_->fd = fd;
+    os_->seen = 0;
     char buf[16];
-    while (wake_[0] >= 0 && read(wake_[0], buf, sizeof buf) > 0) {
+    while (os_->wake[0] >= 0 && read(os_->wake[0], buf, sizeof buf) > 0) {
     }
     return true;
 }
 
+bool SerialPort::IsOpen() const { return os_->fd >= 0; }
+
 void SerialPort::Close() {
-    if (fd_ < 0) return;
-    ioctl(fd_, TIOCNXCL);
-    close(fd_);
-    fd_ = -1;
+    if (os_->fd < 0) return;
+    ioctl(os_->fd, TIOCNXCL);
+    close(os_->fd);
+    os_->fd = -1;
 }
 
 bool SerialPort::Configure(int baud, int data_bits, char parity, int stop_bits) {
     termios t;
-    if (fd_ < 0 || tcgetattr(fd_, &t) != 0) return false;
+    if (os_->fd < 0 || tcgetattr(os_->fd, &t) != 0) return false;
     speed_t s = Speed(baud);
     if (s == B0) return false;
     cfsetispeed(&t, s);
@@ -184,7 +197,7 @@ bool SerialPort::Configure(int baud, int data_bits, char parity, int stop_bits) 
     if (parity == 'E') t.c_cflag |= PARENB;
     if (parity == 'O') t.c_cflag |= PARENB | PARODD;
     if (stop_bits == 2) t.c_cflag |= CSTOPB;
-    return tcsetattr(fd_, TCSANOW, &t) == 0;
+    return tcsetattr(os_->fd, TCSANOW, &t) == 0;
 }
 
 bool SerialPort::ClearError() {
@@ -194,38 +207,38 @@ bool SerialPort::ClearError() {
 }
 
 void SerialPort::Purge(bool input, bool output) {
-    if (fd_ < 0) return;
+    if (os_->fd < 0) return;
     if (input && output)
-        tcflush(fd_, TCIOFLUSH);
+        tcflush(os_->fd, TCIOFLUSH);
     else if (input)
-        tcflush(fd_, TCIFLUSH);
+        tcflush(os_->fd, TCIFLUSH);
     else if (output)
-        tcflush(fd_, TCOFLUSH);
+        tcflush(os_->fd, TCOFLUSH);
 }
 
 int SerialPort::Queued() {
     int n = 0;
-    if (fd_ < 0 || ioctl(fd_, FIONREAD, &n) != 0) return 0;
+    if (os_->fd < 0 || ioctl(os_->fd, FIONREAD, &n) != 0) return 0;
     return n;
 }
 
 int SerialPort::Read(void* buffer, size_t size) {
-    if (fd_ < 0) return 0;
-    ssize_t n = read(fd_, buffer, size);
+    if (os_->fd < 0) return 0;
+    ssize_t n = read(os_->fd, buffer, size);
     if (n <= 0) return 0;
-    ++reads_;
+    ++os_->reads;
     return static_cast<int>(n);
 }
 
 int SerialPort::Write(const void* data, size_t length) {
-    if (fd_ < 0) return 0;
+    if (os_->fd < 0) return 0;
     // The descriptor does not block, so the system may take part of the
     // bytes; the rest follow as the line drains, within the write time-out.
     const char* p = static_cast<const char*>(data);
     size_t done = 0;
     int waited_ms = 0;
     while (done < length) {
-        ssize_t n = write(fd_, p + done, length - done);
+        ssize_t n = write(os_->fd, p + done, length - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;
@@ -233,7 +246,7 @@ int SerialPort::Write(const void* data, size_t length) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
         if (waited_ms >= kWriteTimeoutMs) break;
-        pollfd o{fd_, POLLOUT, 0};
+        pollfd o{os_->fd, POLLOUT, 0};
         poll(&o, 1, 10);
         waited_ms += 10;
     }
@@ -242,26 +255,20 @@ int SerialPort::Write(const void* data, size_t length) {
 
 int SerialPort::WaitEvent() {
     for (;;) {
-        if (fd_ < 0) return 0;
+        if (os_->fd < 0) return 0;
         int queued = Queued();
-        unsigned reads = reads_.load();
-        // New bytes: more are queued than last seen, or some are queued
-        // after a read took the ones seen (an answer of the same size as the
-        // one before must not go unnoticed).
-        bool news = queued > seen_ || (queued > 0 && reads != seen_reads_);
-        seen_ = queued;
-        seen_reads_ = reads;
-        if (news) return kEventRxChar;
+        if (internal::NewBytes(queued, os_->reads.load(), &os_->seen, &os_->seen_reads))
+            return kEventRxChar;
         // With bytes already waiting, readability says nothing new: look
         // again shortly. With none, wait for the first to arrive.
-        pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        pollfd p[2] = {{os_->fd, POLLIN, 0}, {os_->wake[0], POLLIN, 0}};
         int n = poll(queued > 0 ? p + 1 : p, queued > 0 ? 1 : 2, queued > 0 ? 10 : -1);
         if (n < 0 && errno != EINTR) return 0;
         if (n > 0 && (p[1].revents & POLLIN)) return 0;
         if (queued == 0 && n > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
             // A pseudo-terminal without its other side reports a hang-up for
             // ever; wait for the cancel instead of spinning.
-            pollfd only_wake{wake_[0], POLLIN, 0};
+            pollfd only_wake{os_->wake[0], POLLIN, 0};
             poll(&only_wake, 1, 50);
             if (only_wake.revents & POLLIN) return 0;
         }
@@ -270,8 +277,8 @@ int SerialPort::WaitEvent() {
 
 void SerialPort::CancelWait() {
     char c = 1;
-    if (wake_[1] >= 0) {
-        ssize_t w = write(wake_[1], &c, 1);
+    if (os_->wake[1] >= 0) {
+        ssize_t w = write(os_->wake[1], &c, 1);
         (void)w;
     }
 }

@@ -1,32 +1,17 @@
+#include "pc_internal.h"
 #include "pc_ui.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <mutex>
-
 #include "pc_debug.h"
 
 namespace pc {
 
-namespace {
-std::mutex g_mu;
-std::function<Answer(const std::string&, const std::string&)> g_handler;
-}  // namespace
-
 ScreenSize GetScreenSize() { return {1024, 768}; }
 
-void SetQuestionHandler(std::function<Answer(const std::string&, const std::string&)> handler) {
-    std::lock_guard<std::mutex> g(g_mu);
-    g_handler = std::move(handler);
-}
-
-Answer AskYesNo(const std::string& text_gbk, const std::string& caption_gbk) {
-    {
-        std::lock_guard<std::mutex> g(g_mu);
-        if (g_handler) return g_handler(text_gbk, caption_gbk);
-    }
+Answer internal::AskSystem(const std::string& text_gbk, const std::string& caption_gbk) {
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         DebugOutput("\nno terminal to ask, answering No: ");

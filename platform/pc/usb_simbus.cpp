@@ -41,6 +41,13 @@ std::string InterfaceName(const std::string& vid, const std::string& pid,
 
 namespace pc {
 
+struct UsbHandle::Os {
+    int fd;
+    int wake_read;
+    int wake_write;
+    double pace;  // bytes per second of a paced bus (simbus.h); 0: unpaced
+};
+
 namespace {
 
 std::mutex g_bus_mu;
@@ -130,22 +137,21 @@ std::unique_ptr<UsbHandle> UsbHandle::Open(const std::string& path) {
         close(fd);
         return nullptr;
     }
-    return std::unique_ptr<UsbHandle>(
-        new UsbHandle(fd, wake[0], wake[1], simbus::PaceBytesPerSecond()));
+    return std::unique_ptr<UsbHandle>(new UsbHandle(
+        std::unique_ptr<Os>(new Os{fd, wake[0], wake[1], simbus::PaceBytesPerSecond()})));
 }
 
-UsbHandle::UsbHandle(int fd, int wake_read, int wake_write, double pace)
-    : fd_(fd), wake_read_(wake_read), wake_write_(wake_write), pace_(pace) {}
+UsbHandle::UsbHandle(std::unique_ptr<Os> os) : os_(std::move(os)) {}
 
 UsbHandle::~UsbHandle() {
-    close(fd_);
-    close(wake_read_);
-    close(wake_write_);
+    close(os_->fd);
+    close(os_->wake_read);
+    close(os_->wake_write);
 }
 
 UsbHandle::ReadResult UsbHandle::Read(void* buffer, size_t size, int timeout_ms) {
     ReadResult r{0, 0, false};
-    pollfd p[2] = {{fd_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+    pollfd p[2] = {{os_->fd, POLLIN, 0}, {os_->wake_read, POLLIN, 0}};
     int n = poll(p, 2, 0);
     r.at_once = n > 0 && (p[0].revents & POLLIN) && !(p[1].revents & POLLIN);
     if (!r.at_once) {
@@ -165,7 +171,7 @@ UsbHandle::ReadResult UsbHandle::Read(void* buffer, size_t size, int timeout_ms)
             return r;
         }
     }
-    ssize_t got = recv(fd_, buffer, size, MSG_DONTWAIT);
+    ssize_t got = recv(os_->fd, buffer, size, MSG_DONTWAIT);
     if (got < 0) {
         r.error = (errno == EAGAIN || errno == EWOULDBLOCK) ? kErrorTimeout : kErrorGenFailure;
         return r;
@@ -175,32 +181,32 @@ UsbHandle::ReadResult UsbHandle::Read(void* buffer, size_t size, int timeout_ms)
         return r;
     }
     r.length = static_cast<int>(got);
-    Pace(static_cast<size_t>(got), pace_);
+    Pace(static_cast<size_t>(got), os_->pace);
     return r;
 }
 
 void UsbHandle::CancelRead() {
     char c = 1;
-    ssize_t w = write(wake_write_, &c, 1);
+    ssize_t w = write(os_->wake_write, &c, 1);
     (void)w;
 }
 
 void UsbHandle::ResetCancel() {
     char buf[16];
-    while (read(wake_read_, buf, sizeof buf) > 0) {
+    while (read(os_->wake_read, buf, sizeof buf) > 0) {
     }
 }
 
 int UsbHandle::Write(const void* data, size_t length, int timeout_ms) {
-    pollfd p{fd_, POLLOUT, 0};
+    pollfd p{os_->fd, POLLOUT, 0};
     int n;
     do {
         n = poll(&p, 1, timeout_ms);
     } while (n < 0 && errno == EINTR);
     if (n == 0) return kErrorTimeout;
     if (n < 0 || (p.revents & (POLLHUP | POLLERR))) return kErrorDeviceNotConnected;
-    Pace(length, pace_);
-    ssize_t sent = send(fd_, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+    Pace(length, os_->pace);
+    ssize_t sent = send(os_->fd, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent == static_cast<ssize_t>(length)) return 0;
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kErrorTimeout;
     return kErrorGenFailure;

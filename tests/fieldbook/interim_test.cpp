@@ -2,7 +2,6 @@
 // resumption, one line and two; driven through the harness where a screen
 // is involved.
 #include <gtest/gtest.h>
-#include <math.h>
 #include <stdio.h>
 
 #include <sys/stat.h>
@@ -236,9 +235,6 @@ TEST_F(Interim, InterruptionAfterARiverCrossing) {
 // The outcomes of the check with interimLimit 1.0 mm: the kept heights are
 // offset from what is observed again.
 TEST_F(Interim, CheckOutcomes) {
-#ifdef QZ_STATION_STANDIN
-    GTEST_SKIP() << "the station screens are not in this build";
-#endif
     struct Case {
         const char* what;
         double lastOff, prevOff;  // m
@@ -349,9 +345,6 @@ TEST_F(Interim, CheckOutcomes) {
 // the line stays interrupted; confirmed, the record file goes only after a
 // copy holds every station and both check events.
 TEST_F(Interim, TwoFailuresAbandonTheSectionAndLoseNothing) {
-#ifdef QZ_STATION_STANDIN
-    GTEST_SKIP() << "the station screens are not in this build";
-#endif
     Interrupted(4, 0.002, 0.005);
     LevelSection& s = *section;
     std::vector<std::string> stations;
@@ -398,9 +391,6 @@ TEST_F(Interim, TwoFailuresAbandonTheSectionAndLoseNothing) {
 // Both lines are observed again and must both pass; the events carry both
 // lines. The interruption of two lines records the right line, then the left.
 TEST_F(Interim, TwoLineCheck) {
-#ifdef QZ_STATION_STANDIN
-    GTEST_SKIP() << "the station screens are not in this build";
-#endif
     Load("左右路线");
     struct Case {
         const char* what;

@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# Runs the Windows build under wine against hcsim, the terminal simulator:
+# - hcdown.exe sends a file through qzdll.dll on the legacy route (no USB
+#   terminal under wine: the library hands the work to VERUZA.dll beside the
+#   program, over COM1, which the wine prefix maps to hcsim's pseudo-
+#   terminal); hcdownall.exe sends a folder's ".dbf" files; hcup.exe fetches
+#   a file back. Every file must arrive byte for byte. armbuild.exe finds no
+#   ARM compiler to start.
+# - The same control files are run with the Linux build of the tools against
+#   the same terminal, and the tools' printed texts must be the same (line
+#   ends aside; hcup prints its own folder, which is compared as "<folder>").
+# - sendex.exe calls SendFileToHcEx with COM port 1: the framed protocol on
+#   the serial line, the file paced at a slow line so that the progress
+#   dialog stays on screen; the dialog is looked for on the X display and
+#   photographed.
+# The USB routes are not run here: wine has no USB terminal to offer.
+#
+#   wine_test.sh WINDOWS_BIN LINUX_BUILD [--require] [--screenshot FILE]
+# Without wine (32-bit), Xvfb or ImageMagick's import it says why and exits
+# with 77 (skipped), or fails with --require (CI, where scripts/deps.sh
+# installs them).
+set -euo pipefail
+win_bin=$(cd "$1" && pwd)
+linux_build=$(cd "$2" && pwd)
+shift 2
+require=0
+screenshot=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --require) require=1 ;;
+    --screenshot) screenshot=$(realpath -m "$2"); shift ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+skip() {
+  if [ "$require" -eq 1 ]; then echo "FAIL: $*" >&2; exit 1; fi
+  echo "SKIP: $*"
+  exit 77
+}
+command -v wine >/dev/null || skip "wine is not installed (scripts/deps.sh installs it)"
+dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386 ||
+  skip "the i386 architecture is not enabled, so 32-bit wine is missing"
+dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed' ||
+  skip "wine32:i386 is not installed: wine cannot run 32-bit programs"
+command -v Xvfb >/dev/null || skip "Xvfb is not installed: no display for the dialogs"
+command -v import >/dev/null && command -v xwininfo >/dev/null ||
+  skip "ImageMagick's import or xwininfo is missing: the dialog cannot be looked for"
+hcsim=$linux_build/platform/firmware/hcsim
+[ -x "$hcsim" ] || { echo "FAIL: no hcsim in $linux_build" >&2; exit 1; }
+
+tmp=$(mktemp -d /tmp/qz-wine.XXXXXX)
+pids=()
+export WINEPREFIX=$tmp/prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# One X server and one wine prefix for the whole run (wine starts slowly).
+# The server picks a free display itself and says which.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || { echo "FAIL: Xvfb did not start" >&2; cat "$tmp/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -1 "$tmp/display")"
+wineboot -i >"$tmp/wineboot.log" 2>&1 || { cat "$tmp/wineboot.log"; exit 1; }
+# No window manager runs on the display: wine draws the title bars itself.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
+
+# hcsim serving a serial protocol on a pseudo-terminal, which becomes COM1
+# of the wine prefix (and of the Linux build through QZ_COM1).
+sim_pid=""
+start_sim() {  # protocol, extra options...
+  local proto=$1; shift
+  [ -n "$sim_pid" ] && { kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true; }
+  : >"$tmp/sim.out"
+  "$hcsim" --root "$tmp/flash" --bus "$tmp/bus" --pty --serial "$proto" "$@" \
+    >"$tmp/sim.out" 2>>"$tmp/sim.err" &
+  sim_pid=$!
+  pids+=("$sim_pid")
+  local tty=""
+  for _ in $(seq 100); do
+    tty=$(sed -n 's/^hcsim: serial //p' "$tmp/sim.out")
+    [ -n "$tty" ] && break
+    sleep 0.1
+  done
+  [ -n "$tty" ] || { echo "FAIL: hcsim gave no pseudo-terminal" >&2; cat "$tmp/sim.err" >&2; exit 1; }
+  ln -sfn "$tty" "$WINEPREFIX/dosdevices/com1"
+  export QZ_COM1=$tty
+}
+mkdir -p "$tmp/flash" "$tmp/bus"
+
+# The two installations: each tool beside its library and the legacy one.
+mkdir -p "$tmp/win" "$tmp/lin"
+cp "$win_bin"/{hcdown,hcup,hcdownall,armbuild,sendex}.exe "$win_bin"/{qzdll,VERUZA}.dll "$tmp/win/"
+cp "$linux_build"/tools/{hcdown,hcup,hcdownall,armbuild} "$linux_build"/qzdll/libqzdll.so \
+  "$linux_build"/platform/legacy/libVERUZA.so "$tmp/lin/"
+
+# Test data: every byte value, and sizes that do not fill a block.
+head -c 3000 /dev/urandom >"$tmp/data.bin"
+printf 'station 1\r\n' >"$tmp/a.dbf"
+head -c 700 /dev/urandom >"$tmp/b.dbf"
+head -c 1234 /dev/urandom >"$tmp/flash/FETCH.DAT"
+
+# Runs one tool of installation $1 ("win" or "lin") in its folder; the
+# printed text, CRs removed and the folder shown as "<folder>", goes to
+# $tmp/out/$1.$2.
+mkdir -p "$tmp/out"
+run_tool() {
+  local where=$1 tool=$2 folder text
+  shift 2
+  folder=$tmp/$where
+  if [ "$where" = win ]; then
+    text=$(cd "$folder" && timeout 120 wine "$tool.exe" "$@" 2>>"$tmp/wine.err") || true
+    folder=$(winepath -w "$folder" 2>/dev/null)
+  else
+    text=$(cd "$folder" && timeout 120 "./$tool" "$@" 2>>"$tmp/lin.err") || true
+  fi
+  text=${text//$'\r'/}
+  text=${text//"$folder"/<folder>}
+  [ "$where" = win ] && text=${text//\\//}
+  printf '%s\n' "$text" >"$tmp/out/$where.$tool"
+}
+
+start_sim legacy
+for where in win lin; do
+  rm -f "$tmp/flash/DATA.BIN" "$tmp/flash/A.DBF" "$tmp/flash/B.DBF"
+  cp "$tmp/data.bin" "$tmp/$where/data.bin"
+  echo "data.bin" >"$tmp/$where/dowm.ini"
+  run_tool "$where" hcdown
+  mv "$tmp/out/$where.hcdown" "$tmp/out/$where.hcdown-send"
+  cmp -s "$tmp/data.bin" "$tmp/flash/DATA.BIN" && pass "$where: hcdown sent data.bin" ||
+    fail "$where: hcdown: DATA.BIN did not arrive whole"
+
+  mkdir -p "$tmp/$where/dowmfile" "$tmp/$where/upfile"
+  cp "$tmp/a.dbf" "$tmp/b.dbf" "$tmp/$where/dowmfile/"
+  run_tool "$where" hcdownall
+  cmp -s "$tmp/a.dbf" "$tmp/flash/A.DBF" && cmp -s "$tmp/b.dbf" "$tmp/flash/B.DBF" &&
+    pass "$where: hcdownall sent a.dbf and b.dbf" || fail "$where: hcdownall: the .dbf files did not arrive whole"
+
+  echo "FETCH.DAT" >"$tmp/$where/up.ini"
+  run_tool "$where" hcup
+  cmp -s "$tmp/flash/FETCH.DAT" "$tmp/$where/upfile/FETCH.DAT" && pass "$where: hcup fetched FETCH.DAT" ||
+    fail "$where: hcup: FETCH.DAT did not come back whole"
+  mv "$tmp/out/$where.hcup" "$tmp/out/$where.hcup-fetch"
+
+  : >"$tmp/$where/up.ini"
+  run_tool "$where" hcup
+  mv "$tmp/out/$where.hcup" "$tmp/out/$where.hcup-empty"
+done
+# armbuild without the ARM toolchain beside it: the compiler cannot be
+# started, and the old control file is gone.
+for where in win lin; do
+  echo "old.hex" >"$tmp/$where/dowm.ini"
+  echo "int htmain(void) { return 0; }" >"$tmp/$where/hello.c"
+  run_tool "$where" armbuild hello.c Include Lib
+  [ ! -e "$tmp/$where/dowm.ini" ] && grep -q 'compile1 error!' "$tmp/out/$where.armbuild" &&
+    pass "$where: armbuild reports the missing compiler" ||
+    fail "$where: armbuild without a compiler: $(cat "$tmp/out/$where.armbuild")"
+  echo "data.bin" >"$tmp/$where/dowm.ini"
+done
+
+# A COM port that leads nowhere: the legacy library cannot open it (-2).
+ln -sfn /nonexistent "$WINEPREFIX/dosdevices/com1"
+export QZ_COM1=/nonexistent
+for where in win lin; do
+  run_tool "$where" hcdown
+  mv "$tmp/out/$where.hcdown" "$tmp/out/$where.hcdown-noport"
+done
+grep -q 'Result -2' "$tmp/out/win.hcdown-noport" && pass "win: hcdown reports a missing port" ||
+  fail "win: hcdown on a missing port: $(cat "$tmp/out/win.hcdown-noport")"
+for t in hcdown-send hcdown-noport hcdownall hcup-fetch hcup-empty armbuild; do
+  if cmp -s "$tmp/out/win.$t" "$tmp/out/lin.$t"; then
+    pass "$t prints the same texts under wine as on Linux"
+  else
+    fail "$t prints other texts under wine than on Linux:"
+    diff "$tmp/out/lin.$t" "$tmp/out/win.$t" || true
+  fi
+done
+
+# The framed protocol on COM1, at about 9600 baud (960 bytes a second), so
+# that the progress dialog of the 6000-byte send stays up for a few seconds.
+start_sim framed --serial-rate 960
+mkdir -p "$WINEPREFIX/drive_c/DATA/LINE01"
+ex=$WINEPREFIX/drive_c/DATA/LINE01/STATION0001.DBF
+head -c 6000 /dev/urandom >"$ex"
+(cd "$tmp/win" && exec timeout 120 wine sendex.exe 1 'C:\DATA\LINE01\STATION0001.DBF' /FLASH/EX.BIN \
+  >"$tmp/out/sendex" 2>>"$tmp/wine.err") &
+send_pid=$!
+pids+=("$send_pid")
+dialog=""
+for _ in $(seq 200); do
+  dialog=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "DownLoad (PC->HC)".*/\1/p' | head -1)
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+if [ -n "$dialog" ]; then
+  pass "the progress dialog \"DownLoad (PC->HC)\" is on the display"
+  sleep 2  # let the bar move
+  if [ -n "$screenshot" ]; then
+    import -window "$dialog" "$screenshot" && pass "screenshot in $screenshot" ||
+      fail "no screenshot of the dialog"
+  fi
+else
+  fail "no progress dialog appeared on the display"
+fi
+wait "$send_pid" || true
+grep -q '^SendFileToHcEx 0' "$tmp/out/sendex" || fail "sendex: $(cat "$tmp/out/sendex")"
+cmp -s "$ex" "$tmp/flash/EX.BIN" && pass "SendFileToHcEx sent STATION0001.DBF on the framed serial route" ||
+  fail "SendFileToHcEx: EX.BIN did not arrive whole"
+
+if [ "$failures" -ne 0 ]; then
+  echo "wine errors:"; tail -20 "$tmp/wine.err" || true
+  echo "hcsim errors:"; tail -20 "$tmp/sim.err" || true
+  exit 1
+fi
+echo "wine tests passed"
