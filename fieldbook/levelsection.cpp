@@ -52,9 +52,6 @@ void AddPosition(htForm& form, htTextBox** lat, htTextBox** lon, double& latitud
     (*lon)->BindVar(longitude);
 }
 
-// The special operations come with their own module; until then they say so.
-void SpecialNotAvailable(const char* caption) { NotAvailable(caption); }
-
 }  // namespace
 
 void NotAvailable(const char* what) {
@@ -169,17 +166,17 @@ int LevelSection::ShowSectionMenu() {
         else if (Is(c, "退"))
             RollBackStation();
         else if (Is(c, "随"))
-            SpecialNotAvailable("随机观测条件");
+            RandCondition();
         else if (Is(c, "测"))
             SectionEnd();
         else if (Is(c, "上"))
-            SpecialNotAvailable("上下标志联测");
+            UDLeveling();
         else if (Is(c, "作"))
             SectionAbandon();
         else if (Is(c, "短"))
-            SpecialNotAvailable("短跨河");
+            ShortTraverseRiver();
         else if (Is(c, "夜") || Is(c, "白"))
-            SpecialNotAvailable("夜间观测");
+            ChangeNightMode();
         else if (Is(c, "查") && timeWindows)
             timeWindows->ShowTime("测段观测时间范围");
     }
@@ -195,7 +192,8 @@ int LevelSection::InitSection() {
         htForm form;
         BoxPair boxes(&boxstartj, &boxstartw);
         form.AddFull(8, "", "文件名", checkFileName, 0, TextBoxText)->BindVar(name);
-        form.AddFull(40, start, "起测点", CheckRecordText, 0, TextBoxText)->BindVar(start);
+        form.AddFull(40, start, "起测点", CheckRecordText, GetStartPonit, TextBoxText)
+            ->BindVar(start);
         if (limit && limit->isCheckTime)
             AddPosition(form, &boxstartw, &boxstartj, startLatitude, startLongitude);
         if (form.Run("测段信息输入") != htForm::Done) return 0;
@@ -424,7 +422,7 @@ int LevelSection::SectionEnd() {
     {
         htForm form;
         BoxPair boxes(&boxendj, &boxendw);
-        form.AddFull(40, "", "结束点", CheckRecordText, 0, TextBoxText)->BindVar(end);
+        form.AddFull(40, "", "结束点", CheckRecordText, GetEndPoint, TextBoxText)->BindVar(end);
         if (limit && limit->isCheckTime)
             AddPosition(form, &boxendw, &boxendj, endLatitude, endLongitude);
         if (form.Run("输入结束点信息") != htForm::Done) return 0;

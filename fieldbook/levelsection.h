@@ -133,6 +133,22 @@ class LevelSection {
     // the observer is told. 1 when the record file was removed.
     int DiscardSection();
 
+    // ---- special operations of the section menu (sectionriver.cpp) ----
+    // "短跨河": the crossing station observed twice with the river sight
+    // length, the two height differences compared with riverLimit, the
+    // averaged station recorded after its "TR" event. maxSightLength is
+    // always put back. 1 when the station was accepted.
+    int ShortTraverseRiver();
+    // "上下标志联测": a mark observed twice in the fixed mark order, the
+    // "UD" event and the ".ud" file. No sum or station count changes. 1 when
+    // recorded.
+    int UDLeveling();
+    // "夜间观测"/"白天观测": toggles nightMode with its "CNS"/"CDS" event.
+    // 1 when the mode changed (and was recorded).
+    int ChangeNightMode();
+    // "随机观测条件": the conditions form and a "CD" event. Returns 0.
+    int RandCondition();
+
     // ---- record files (sectionfile.cpp) ----
     int SaveHead();
     // One event element; the no-parameter value kNoParam leaves a parameter
@@ -262,7 +278,10 @@ int ValidSectionName(const char* name);
 
 // The first free ".\dataszd\" + first 6 bytes of pointName + "%02d" + ".ud"
 // name, k = 1, 2, ... 99, into buf (at least 32 bytes). Returns buf, or null
-// when all 99 are taken.
+// when all 99 are taken. The prefix ends on a whole GBK character (5 bytes
+// when the sixth would split one), and a single-byte character that cannot
+// stand in a file name (\ / : * ? " < > | and control characters) is
+// written as '_'.
 char* makeudfilename(char* buf, const char* pointName);
 
 // Longitude and latitude boxes of the start and end point forms (null while
@@ -271,6 +290,18 @@ extern htTextBox* boxstartj;
 extern htTextBox* boxstartw;
 extern htTextBox* boxendj;
 extern htTextBox* boxendw;
+
+// Point pickers over the point list "point.txt" (one point a line: name,
+// longitude and latitude separated by blanks). GetPoint lists the names
+// (the first 100 lines that have one) titled "选择点名"; after a choice it
+// puts the chosen line's second and third words into lonBox and latBox
+// (both given) and draws them; a word the line lacks gives an empty box.
+// Returns the chosen name (valid until the next pick), or null when there
+// is no list or the observer pressed Esc.
+const char* GetPoint(htTextBox* lonBox, htTextBox* latBox);
+// Menu functions of the start and end point fields.
+const char* GetStartPonit();
+const char* GetEndPoint();
 
 // Tells the observer that a function is not available in this build.
 void NotAvailable(const char* what);

@@ -659,11 +659,14 @@ int LevelSection::MakeBdFileName() {
 // ---- upper/lower-mark result ----
 
 char* makeudfilename(char* buf, const char* pointName) {
+    // At most 6 bytes, never half a two-byte character; a single-byte
+    // character that a file name cannot hold (a folder separator would put
+    // the file elsewhere) becomes '_'.
     char prefix[7];
-    size_t n = strlen(pointName ? pointName : "");
-    if (n > 6) n = 6;
-    memcpy(prefix, pointName, n);
-    prefix[n] = 0;
+    CopyText(prefix, pointName, sizeof prefix);
+    for (char* p = prefix; *p; p += GbkCharBytes(p))
+        if (GbkCharBytes(p) == 1 && ((unsigned char)*p < 0x20 || strchr("\\/:*?\"<>|", *p)))
+            *p = '_';
     for (int k = 1; k <= 99; ++k) {
         qz_snprintf(buf, 32, "%s%s%02d.ud", kDataFolder, prefix, k);
         if (!FileExists(buf)) return buf;
@@ -671,44 +674,58 @@ char* makeudfilename(char* buf, const char* pointName) {
     return 0;
 }
 
-int LevelSection::SaveUdFile(char* pointName, double height) {
-    char path[32];
-    if (!project || !station || !station2 || !makeudfilename(path, pointName)) return 0;
-    int* f = OpenFile(path, "w+", "");
-    if (!f) {
-        WarnWriteFailed();
-        return 0;
-    }
+namespace {
+
+struct UdFile {
+    LevelSection* section;
+    const char* pointName;
+    double height;
+};
+
+int WriteUdFile(int* f, void* context) {
+    const UdFile& u = *(const UdFile*)context;
+    const LevelSection& s = *u.section;
+    const LevelProject& p = *s.project;
     short chain = 0;
-    int ok = qz_fprintf(f, "%s\n", pointName);
+    int ok = qz_fprintf(f, "%s\n", u.pointName);
     ok = ok && qz_fprintf(f, "仪器名称: %10s  仪器编号: %10s\n观 测 者: %10s  记 录 者: %10s\n",
-                          project->instrument.type, project->instrument.number, project->observer,
-                          project->recorder);
-    ok = ok && qz_fprintf(f, "快尺号码: %10s  慢尺号码: %10s\n", project->staff.staff1No,
-                          project->staff.staff2No);
-    int manual = project->instrument.readTypeCode == GbkCharCode("输");
-    LevelStation* both[2] = {station, station2};
+                          p.instrument.type, p.instrument.number, p.observer, p.recorder);
+    ok =
+        ok && qz_fprintf(f, "快尺号码: %10s  慢尺号码: %10s\n", p.staff.staff1No, p.staff.staff2No);
+    int manual = p.instrument.readTypeCode == GbkCharCode("输");
+    LevelStation* both[2] = {s.station, s.station2};
     for (int k = 1; k <= 2; ++k) {
-        LevelStation* s = both[k - 1];
+        LevelStation* st = both[k - 1];
         char line[128];
         if (manual)
             qz_snprintf(line, sizeof line, "%03d%06ld%06ld%06ld%06ld%06ld%06ld%06ld%06ld", k,
-                        s->backUpper, s->backLower, s->backBasic, s->frontBasic, s->frontUpper,
-                        s->frontLower, s->frontAux, s->backAux);
+                        st->backUpper, st->backLower, st->backBasic, st->frontBasic, st->frontUpper,
+                        st->frontLower, st->frontAux, st->backAux);
         else
             qz_snprintf(line, sizeof line, "%03d%12.1lf%06ld%06ld%12.1lf%06ld%06ld", k,
-                        s->backDistance, s->backBasic, s->frontBasic, s->frontDistance, s->frontAux,
-                        s->backAux);
+                        st->backDistance, st->backBasic, st->frontBasic, st->frontDistance,
+                        st->frontAux, st->backAux);
         ok = ok && qz_fprintf(f, "%s\n", EncyptStr(line, k, &chain));
     }
+    const clsLevelInfo& i = s.info;
     char now[20];
-    ok = ok && qz_fprintf(f, "%14s%3d%5s%c%c %c %c%c%c%c%c\n",
-                          sz_getformattime("%Y%y%m%d%H%M", now), stationCount, info.temperature,
-                          FirstByte(info.weather), FirstByte(info.cloud), FirstByte(info.image),
-                          FirstByte(info.sunDirection), FirstByte(info.windDirection),
-                          FirstByte(info.windSpeed), FirstByte(info.road), FirstByte(info.soil));
-    ok = ok && qz_fprintf(f, "%.5lfm", JiouCut(height, 5));
-    if (qz_fclose(f) != 0) ok = 0;
-    if (!ok) WarnWriteFailed();
-    return ok;
+    ok =
+        ok && qz_fprintf(f, "%14s%3d%5s%c%c %c %c%c%c%c%c\n", sz_getformattime("%Y%y%m%d%H%M", now),
+                         s.stationCount, i.temperature, FirstByte(i.weather), FirstByte(i.cloud),
+                         FirstByte(i.image), FirstByte(i.sunDirection), FirstByte(i.windDirection),
+                         FirstByte(i.windSpeed), FirstByte(i.road), FirstByte(i.soil));
+    ok = ok && qz_fprintf(f, "%.5lfm", JiouCut(u.height, 5));
+    return ok ? 1 : 0;
+}
+
+}  // namespace
+
+int LevelSection::SaveUdFile(char* pointName, double height) {
+    char path[32];
+    if (!project || !station || !station2 || !makeudfilename(path, pointName)) return 0;
+    // Written whole under a temporary name first: a cut leaves no half file.
+    UdFile u = {this, pointName, height};
+    if (ReplaceFile(path, WriteUdFile, &u)) return 1;
+    WarnWriteFailed();
+    return 0;
 }

@@ -1,8 +1,10 @@
 // Power-cut runner: a scripted section (head, start event, 20 stations typed
 // on the station screens, one of them restarted with -1 and one with a
-// refused value, a condition event and an event with content, a roll-back,
-// an interruption whose check passes at the last station and one whose
-// check steps back by itself, the end) runs once without a cut, then once
+// refused value, one a short river crossing, a condition event and an
+// event with content, night mode and back with a mark tie and a random
+// conditions record between, a roll-back, an interruption whose check
+// passes at the last station and one whose check steps back by itself, the
+// end) runs once without a cut, then once
 // for every cut point N: a child process runs the script on a fresh flash
 // root until the simulated terminal loses power at the N-th change of the
 // flash (once with nothing of a cut write on the flash, once with its first
@@ -64,6 +66,10 @@ enum Kind {
     Interrupt,
     CheckLast,
     CheckSteppingBack,
+    River,
+    Night,
+    MarkTie,
+    Random,
     End
 };
 struct Step {
@@ -71,15 +77,18 @@ struct Step {
     int n;  // station number
 };
 
-// Head, start, stations 1-5, an event, 6-8, a roll-back of 8, 8 again, 9-10,
-// an interruption checked at the last station, 11-12, an event with
-// content, 13-14, an interruption whose last station fails twice so that
-// the check steps back to 13, 14 again, 15-20, the end.
+// Head, start, stations 1-3, a river crossing as station 4, 5, an event,
+// night mode, a mark tie, a random conditions record, day mode, 6-8, a
+// roll-back of 8, 8 again, 9-10, an interruption checked at the last
+// station, 11-12, an event with content, 13-14, an interruption whose last
+// station fails twice so that the check steps back to 13, 14 again, 15-20,
+// the end.
 std::vector<Step> Script() {
     std::vector<Step> s = {{Head, 0}, {Begin, 0}};
     for (int n = 1; n <= kStations; ++n) {
-        s.push_back({Station, n});
-        if (n == 5) s.push_back({Event, 0});
+        s.push_back({n == 4 ? River : Station, n});
+        if (n == 5)
+            s.insert(s.end(), {{Event, 0}, {Night, 0}, {MarkTie, 0}, {Random, 0}, {Night, 0}});
         if (n == 8) s.insert(s.end(), {{RollBack, 0}, {Station, 8}});
         if (n == 10) s.insert(s.end(), {{Interrupt, 0}, {CheckLast, 0}});
         if (n == 12) s.push_back({ContentEvent, 0});
@@ -199,6 +208,23 @@ std::string AgainKeys(const LevelSection& s, int n, long off) {
     return k;
 }
 
+// One observation of station n typed by hand in `order` (null: the
+// station's own): 60 m sights when `far` (a river crossing), else 20 m;
+// `shift` raises both back scale readings (0.05 mm of height difference
+// each).
+std::string ObservationKeys(const LevelSection& s, int n, bool far, long shift,
+                            const char* order = nullptr) {
+    long backConst = n % 2 ? s.backStaffConst : s.frontStaffConst;
+    long frontConst = n % 2 ? s.frontStaffConst : s.backStaffConst;
+    long back = (far ? 20000 : 28000) + shift, front = far ? 13000 : 19000;
+    const long v[10] = {far ? 2600 : 3000, far ? 1400 : 2600, back,  back + backConst,   0,
+                        far ? 1900 : 2100, far ? 700 : 1700,  front, front + frontConst, 0};
+    std::string k;
+    if (!order) order = n % 2 ? "01275683" : "56720138";
+    for (const char* p = order; *p; ++p) k += std::to_string(v[*p - '0']) + " Enter ";
+    return k;
+}
+
 // Runs the steps from `from`; `record` keeps the mark after each step. 1
 // when the script completed.
 int RunSteps(LevelSection& s, size_t from, bool record = false) {
@@ -254,6 +280,32 @@ int RunSteps(LevelSection& s, size_t from, bool record = false) {
                      AgainKeys(s, s.stationCount - 1, 0) + "Enter Enter " + kConditions);
                 ok = s.InterimCheck() && s.stationCount == step.n - 1;
                 break;
+            case River:
+                // Observed twice 1.2 mm apart. Cut after its event alone, it
+                // is repeated (the event stands twice in the record).
+                Keys("Enter " + kConditions + ObservationKeys(s, step.n, true, 0) +
+                     ObservationKeys(s, step.n, true, 24));
+                ok = s.ShortTraverseRiver();
+                break;
+            case MarkTie:
+                // Observed twice 0.5 mm apart in the mark order.
+                Keys("Enter \"bm7\" Enter " + kConditions +
+                     ObservationKeys(s, s.stationCount + 1, false, 0, "01275683") +
+                     ObservationKeys(s, s.stationCount + 1, false, 10, "01275683"));
+                ok = s.UDLeveling();
+                break;
+            case Night:
+                Keys("Enter " + kConditions);
+                ok = s.ChangeNightMode();
+                break;
+            case Random: {
+                // It returns 0 in any case: recorded when the event count rose.
+                Keys("Enter " + kConditions);
+                int events = s.eventCount;
+                s.RandCondition();
+                ok = s.eventCount == events + 1;
+                break;
+            }
             case End:
                 strcpy(s.endPoint, "BM2");
                 ok = s.FinishSection();
@@ -284,6 +336,7 @@ std::string Attr(const std::string& line, const std::string& name) {
 struct Outcome {
     std::vector<std::string> stations;
     std::string height, distance, count, errors, rollbacks;
+    std::string modes;  // the night and day events in their order
 };
 
 class PowerCut : public ::testing::Test {
@@ -346,6 +399,11 @@ class PowerCut : public ::testing::Test {
         out.count = Attr(summary, "测站数");
         out.errors = Attr(summary, "错站数");
         out.rollbacks = Attr(summary, "退站数");
+        for (size_t q = record.find("标记=\"C"); q != std::string::npos;
+             q = record.find("标记=\"C", q + 1)) {
+            std::string mark = record.substr(q + strlen("标记=\""), 3);
+            if (mark == "CNS" || mark == "CDS") out.modes += mark + " ";
+        }
         return out;
     }
 };
@@ -370,6 +428,7 @@ TEST_F(PowerCut, EveryCutPointResumesToTheSameSection) {
     }
     ASSERT_EQ(expected.count, "20");
     ASSERT_EQ(expected.errors, "1");
+    ASSERT_EQ(expected.modes, "CNS CDS ");
     ASSERT_EQ(expected.rollbacks, "2");
     for (const std::string& st : expected.stations) ASSERT_NE(st, "<unreadable>");
 
@@ -433,6 +492,7 @@ TEST_F(PowerCut, EveryCutPointResumesToTheSameSection) {
             EXPECT_EQ(got.count, expected.count);
             EXPECT_EQ(got.errors, expected.errors);
             EXPECT_EQ(got.rollbacks, expected.rollbacks);
+            EXPECT_EQ(got.modes, expected.modes);
             EXPECT_EQ(Slurp(root + "/szdbak/PWRCUT01.szd"), r);
             if (::testing::Test::HasFailure()) return;
             ++survived;
