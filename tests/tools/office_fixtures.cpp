@@ -3,8 +3,9 @@
 //
 // DIR/dataszd/ then holds
 //   FWD12001.szd  forward run BM1 -> BM2, complete: a station with a point
-//                 name, events of every mark, an interruption and a roll-back
-//                 made by the section's own operations
+//                 name, events of every mark, an interruption, night mode
+//                 and back and a roll-back made by the section's own
+//                 operations
 //   BAK21001.szd  its return run BM2 -> BM1, inside the second-order limit
 //   FWD23001.szd  forward run BM2 -> BM3, complete
 //   BAK32001.szd  its return run BM3 -> BM2, outside the limit
@@ -142,11 +143,11 @@ class Maker {
     }
 
     // Runs a special operation of the section menu: confirmed, the
-    // conditions form accepted with a temperature typed in, the message
-    // acknowledged. 1 when it returned 1.
-    int Special(const std::function<int()>& operation) {
+    // conditions form accepted with a temperature typed in, the message (if
+    // it shows one) acknowledged. 1 when it returned 1.
+    int Special(const std::function<int()>& operation, bool message = true) {
         std::string keys = "Enter Enter \"+12.5\" Enter";
-        for (int k = 0; k < 9; ++k) keys += " Enter";
+        for (int k = 0; k < (message ? 9 : 8); ++k) keys += " Enter";
         sim::Run run = h->Play(keys, operation);
         return run.result == 1 && !run.exhausted;
     }
@@ -197,8 +198,8 @@ int main(int argc, char** argv) {
     m.Event("C1", s->station->GetHeight(), kNoParam, m.Data("末站", s->station).c_str());
     m.Event("C2", s->station->GetHeight(), kNoParam, m.Data("次末站", s->station).c_str());
     s->interim = 0;
-    m.Event("CNS", kNoParam, kNoParam, nullptr);
-    m.Event("CDS", kNoParam, kNoParam, nullptr);
+    Expect(m.Special([s] { return s->ChangeNightMode(); }, false) && s->nightMode == 1, "night");
+    Expect(m.Special([s] { return s->ChangeNightMode(); }, false) && s->nightMode == 0, "day");
     m.Station(true, 30);  // a bad station, taken back and observed again
     m.RollBack();
     m.Station(true);
