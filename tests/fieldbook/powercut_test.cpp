@@ -408,7 +408,14 @@ class PowerCut : public ::testing::Test {
     }
 };
 
-TEST_F(PowerCut, EveryCutPointResumesToTheSameSection) {
+// The cut points are dealt to kShards tests so that they run side by side
+// and each stays well inside the test time limit.
+const int kShards = 4;
+
+class PowerCutShard : public PowerCut, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PowerCutShard, EveryCutPointResumesToTheSameSection) {
+    const int shard = GetParam();
     // The uncut run.
     Fresh();
     Boot();
@@ -435,7 +442,7 @@ TEST_F(PowerCut, EveryCutPointResumesToTheSameSection) {
     long stride = getenv("QZ_POWERCUT_STRIDE") ? atol(getenv("QZ_POWERCUT_STRIDE")) : kStride;
     if (stride < 1) stride = 1;
     int survived = 0, tried = 0, resumed = 0, restarted = 0;
-    for (uint64_t at = 1; at <= cutPoints; at += stride) {
+    for (uint64_t at = 1 + shard * stride; at <= cutPoints; at += kShards * stride) {
         for (long partial : {0L, 9L}) {
             SCOPED_TRACE("cut at change " + std::to_string(at) + ", " + std::to_string(partial) +
                          " bytes of it written");
@@ -451,7 +458,7 @@ TEST_F(PowerCut, EveryCutPointResumesToTheSameSection) {
                 LevelSection s(&project);
                 simos::ArmPowerCut(at, partial);
                 RunSteps(s, 0);
-                _exit(0);  // not reached: the cut comes first  // not reached: the cut comes first
+                _exit(0);  // not reached: the cut comes first
             }
             int status = 0;
             ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -499,10 +506,13 @@ TEST_F(PowerCut, EveryCutPointResumesToTheSameSection) {
         }
     }
     printf(
-        "power-cut runner: %llu changes of the flash, stride %ld: %d of %d cut runs survived "
-        "(%d resumed, %d started again before the head was complete)\n",
-        (unsigned long long)cutPoints, stride, survived, tried, resumed, restarted);
+        "power-cut runner, part %d of %d: %llu changes of the flash, stride %ld: %d of %d cut "
+        "runs survived (%d resumed, %d started again before the head was complete)\n",
+        shard + 1, kShards, (unsigned long long)cutPoints, stride, survived, tried, resumed,
+        restarted);
     EXPECT_EQ(survived, tried);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, PowerCutShard, ::testing::Range(0, kShards));
 
 }  // namespace
