@@ -351,6 +351,12 @@ TEST_F(Office, CommandLine) {
         {"line " + fwd + " " + bak, 0, "within"},
         {"line " + Path("FWD23001.szd") + " " + Path("BAK32001.szd"), 1, "EXCEEDS THE LIMIT"},
         {"line " + fwd, 1, "no return run"},
+        // The whole-line example the field book wrote from its key script.
+        {"verify " LINE_EXAMPLE "/line01go.szd " LINE_EXAMPLE "/line01bk.szd " LINE_EXAMPLE
+         "/bm0201.ud",
+         0, "line01bk.szd: complete, 22 stations"},
+        {"line " LINE_EXAMPLE "/line01go.szd " LINE_EXAMPLE "/line01bk.szd", 0,
+         "bm01 -> bm02: forward GO0"},
         {"export --json " + fwd, 0, "\"point\": \"P7\""},
         {"frobnicate " + fwd, 2, "unknown command"},
         {"export --csv --json " + fwd, 2, "exclude"},
