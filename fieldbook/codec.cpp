@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "gbktext.h"
-#include "qzlib.h"
 
 namespace {
 
@@ -184,6 +183,17 @@ const char* EncyptStr(const char* text, long number, short* chain) {
     out[o + 4] = '\0';
     if (chain) *chain = (short)after;
     return out;
+}
+
+int EncyptIntact(const char* text, long number) {
+    if (!text) return 0;
+    size_t len = 0;
+    while (len <= kCodecMaxEncoded && text[len]) ++len;
+    if (len < 8 || len > kCodecMaxEncoded) return 0;
+    if (ReadHex4(text + len - 4) != Crc16(NumberSeed(number), text, len - 4)) return 0;
+    if (ReadHex4(text + len - 8) < 0) return 0;
+    unsigned char plain[kCodecMaxPlain];
+    return DecodeBody(text, len - 8, plain, sizeof plain) >= 0;
 }
 
 int UnEncyptStr(char* text, long number, short* chain) {

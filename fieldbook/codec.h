@@ -44,3 +44,9 @@ const char* EncyptStr(const char* text, long number, short* chain);
 // chain value; moves *chain on. Returns 1, or 0 (text then "") when the text
 // is corrupt or was made with another number or chain.
 int UnEncyptStr(char* text, long number, short* chain);
+
+// 1 when an EncyptStr text is whole in itself: its length, alphabet and the
+// check digits made with `number` agree, whatever chain it was made with.
+// Tells a changed text (0) from a whole one that follows another chain
+// (an element before it missing).
+int EncyptIntact(const char* text, long number);

@@ -25,6 +25,9 @@ class htXml {
     // Tag name of the parsed line ("" when none).
     const char* TagName() const { return buf + tag; }
     int Count() const { return count; }
+    // Name and value of attribute i (0 <= i < Count()), in the line's order.
+    const char* Name(int i) const { return buf + names[i]; }
+    const char* Value(int i) const { return buf + values[i]; }
 
     // Value of the first attribute whose name begins with `name`, else def.
     // The text stays valid until the next ParseLine.

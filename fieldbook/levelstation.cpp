@@ -2,6 +2,7 @@
 // window warning and the record text. The checks are in stationcheck.cpp,
 // the digital level's line in digitallevel.cpp.
 #include "levelstation.h"
+#include "recordline.h"
 #include "numtext.h"
 
 #include <math.h>
@@ -381,9 +382,7 @@ int LevelStation::ShowCheckTime() {
 }
 
 double LevelStation::GetHeight() {
-    // Summed in 32 bits as on the terminal.
-    uint32 sum = (uint32)backBasic + (uint32)backAux - (uint32)frontBasic - (uint32)frontAux;
-    return (double)(int32)sum * 0.5 * readingScale / 1000;
+    return StationHeight(backBasic, backAux, frontBasic, frontAux, readingScale);
 }
 
 char* LevelStation::SaveToStr() {

@@ -16,23 +16,6 @@ bool IsStationLine(const char* line) {
 
 }  // namespace
 
-int RecordLineChain(const char* line, short* value) {
-    if (!line) return 0;
-    bool station = IsStationLine(line);
-    char t = (line[0] == '<' && !station) ? '"' : ' ';
-    const char* p = strrchr(line, t);
-    if (!p) {
-        if (line[0] == '<') return 0;  // a closing line
-        p = line + strlen(line);       // an event's content line
-    }
-    if (station) p -= 3;
-    if (p - line < 5) return 0;
-    int v;
-    if (qz_sscanf(p - 5, "%4x", &v) != 1) return 0;
-    *value = (short)v;
-    return 1;
-}
-
 int FindStationData(int* file, long n, char* data, unsigned size, short* key) {
     if (!file || !data || size == 0 || !key) return 0;
     static char word[kSystemBufSize];

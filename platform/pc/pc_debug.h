@@ -6,6 +6,8 @@
 // to. On this platform the GBK text is converted to UTF-8 for a person.
 #pragma once
 
+#include "pc_text.h"  // GbkToUtf8
+
 #include <functional>
 #include <string>
 
@@ -17,8 +19,5 @@ void DebugOutput(const char* gbk);
 // A test can watch the debugger output: every text, still in GBK, goes to
 // `sink` as well (nullptr removes it). The sink may be called from any thread.
 void SetDebugSink(std::function<void(const std::string& gbk)> sink);
-
-// GBK to UTF-8; bytes that do not convert are replaced by '?'.
-std::string GbkToUtf8(const std::string& gbk);
 
 }  // namespace pc

@@ -1,0 +1,980 @@
+// The office side of the field book's files.
+#include "office.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "codec.h"
+#include "htxml.h"
+#include "numtext.h"
+#include "pc_text.h"
+
+namespace office {
+
+namespace {
+
+// ---- texts ----
+
+// The GBK form of a UTF-8 literal (the terminal's names and tags).
+const std::string& G(const std::string& utf8) {
+    static std::map<std::string, std::string> cache;
+    auto it = cache.find(utf8);
+    if (it == cache.end()) it = cache.emplace(utf8, pc::Utf8ToGbk(utf8)).first;
+    return it->second;
+}
+
+std::string U(const std::string& gbk) { return pc::GbkToUtf8(gbk); }
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char buf[512];
+    va_list args;
+    va_start(args, format);
+    qz_vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    return buf;
+}
+
+bool StartsWith(const std::string& s, const std::string& p) {
+    return s.compare(0, p.size(), p) == 0;
+}
+bool EndsWith(const std::string& s, const std::string& p) {
+    return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
+}
+
+std::string TrimRight(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        size_t p = s.find(sep, start);
+        out.push_back(s.substr(start, p - start));
+        if (p == std::string::npos) return out;
+        start = p + 1;
+    }
+}
+
+std::vector<std::string> Words(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+double Number(const std::string& s) { return qz_atof(s.c_str()); }
+
+// The lines of a file and whether the last one had its line end.
+struct FileLines {
+    bool open = false;
+    std::vector<std::string> lines;
+    bool lastEnded = true;
+};
+
+FileLines SplitLines(const std::string& all) {
+    FileLines f;
+    f.open = true;
+    if (all.empty()) return f;
+    f.lines = Split(all, '\n');
+    if (f.lines.back().empty()) {
+        f.lines.pop_back();
+    } else {
+        f.lastEnded = false;
+    }
+    for (std::string& l : f.lines)
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+    return f;
+}
+
+FileLines ReadLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return FileLines();
+    std::stringstream s;
+    s << in.rdbuf();
+    return SplitLines(s.str());
+}
+
+// Reads the file at path into f; false with a defect when it cannot.
+bool Open(const std::string& path, FileLines& f, std::vector<Defect>& defects) {
+    f = ReadLines(path);
+    if (!f.open) defects.push_back({0, "cannot be read"});
+    return f.open;
+}
+
+// UnEncyptStr of a line's text: true with the plain text and the chain
+// moved on; false leaves the chain.
+bool Unencrypt(const std::string& text, long number, short* chain, std::string* plain) {
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back('\0');
+    short c = *chain;
+    if (!UnEncyptStr(buf.data(), number, &c)) return false;
+    *chain = c;
+    *plain = buf.data();
+    return true;
+}
+
+// A parsed tagged line with its attributes in GBK; names are looked up by
+// their UTF-8 spelling.
+class Tagged {
+  public:
+    explicit Tagged(const std::string& line) { xml_.ParseLine(line.c_str()); }
+    bool Is(const char* tag) const { return G(tag) == xml_.TagName(); }
+    bool Has(const char* name) const { return Find(name) != nullptr; }
+    // The raw GBK value, "" when missing.
+    std::string Raw(const char* name) const {
+        const char* v = Find(name);
+        return v ? v : "";
+    }
+    // All attributes in UTF-8, except those named in `skip`.
+    Attrs All(std::initializer_list<const char*> skip = {}) const {
+        Attrs out;
+        for (int i = 0; i < xml_.Count(); ++i) {
+            bool skipped = false;
+            for (const char* s : skip) skipped = skipped || G(s) == xml_.Name(i);
+            if (!skipped) out.emplace_back(U(xml_.Name(i)), U(xml_.Value(i)));
+        }
+        return out;
+    }
+
+  private:
+    // Exact name match (GetValue matches by prefix).
+    const char* Find(const char* name) const {
+        for (int i = 0; i < xml_.Count(); ++i)
+            if (G(name) == xml_.Name(i)) return xml_.Value(i);
+        return nullptr;
+    }
+    htXml xml_;
+};
+
+// ---- the record file ----
+
+enum class Check { Ok, Broken, Changed };
+
+class Reader {
+  public:
+    Reader(Section& s, const FileLines& f) : s_(s), f_(f) {}
+
+    void Run();
+
+  private:
+    void Defect(int line, const std::string& text) { s_.defects.push_back({line, text}); }
+    // Lines to read: all but a torn last line.
+    int Count() const { return (int)f_.lines.size() - (torn_ ? 1 : 0); }
+    const std::string& Line(int i) const { return f_.lines[i - 1]; }
+
+    // Decodes a base64_encode text on line `ln` with the chain.
+    Check Decode(int ln, const std::string& encoded, std::string* plain);
+    void Resync(int ln) { RecordLineChain(Line(ln).c_str(), &chain_); }
+    void Report(int ln, Check c, const char* what);
+
+    bool Head();
+    int Project(int ln);
+    int EventAt(int ln);
+    void StationAt(int ln);
+    void SummaryAt(int ln);
+    void CheckSummary(const Tagged& t, const std::string& plain);
+    void Accept(Station& st);
+    void RollBack(const Event& e, int ln);
+
+    Section& s_;
+    const FileLines& f_;
+    short chain_ = 0;
+    std::vector<int> stack_;  // indices into s_.stations of the accepted stations
+    bool unread_ = false;     // a station could not be decoded: no sums
+    bool torn_ = false;       // the last line lacks its line end (a cut write)
+};
+
+Check Reader::Decode(int, const std::string& encoded, std::string* plain) {
+    static char out[kCodecMaxEncoded];
+    short c = chain_;
+    if (base64_decode(encoded.c_str(), out, sizeof out, &c) >= 0) {
+        chain_ = c;
+        if (plain) *plain = out;
+        return Check::Ok;
+    }
+    if (base64_decode(encoded.c_str(), out, sizeof out, nullptr) >= 0) {
+        if (plain) *plain = out;
+        return Check::Broken;
+    }
+    return Check::Changed;
+}
+
+void Reader::Report(int ln, Check c, const char* what) {
+    if (c == Check::Broken)
+        Defect(ln, std::string("chain of check values broken before this ") + what +
+                       ": an element before it is missing or was changed");
+    else if (c == Check::Changed)
+        Defect(ln, std::string(what) + " changed: its data do not match their check value");
+}
+
+void Reader::Run() {
+    if (f_.lines.empty()) {
+        Defect(0, "empty file");
+        return;
+    }
+    // Every element ends with a line end but the closing tag: a last line
+    // without one was cut while it was written.
+    torn_ = !f_.lastEnded && f_.lines.back() != G("</测段>");
+    if (torn_) Defect((int)f_.lines.size(), "torn last line: it was not written completely");
+    if (Count() >= 1 && Line(1) != "<?xml version=\"1.0\" encoding=\"gb2312\" ?>")
+        Defect(1, "XML declaration missing or changed");
+    if (Count() < 2) {
+        if (!torn_) Defect(Count() + 1, "section head missing");
+        return;
+    }
+    if (!Head()) return;
+    int ln = Project(3);
+    for (; ln <= Count(); ++ln) {
+        const std::string& line = Line(ln);
+        if (StartsWith(line, G("<观测事件"))) {
+            ln = EventAt(ln);
+        } else if (StartsWith(line, G("<测站"))) {
+            StationAt(ln);
+        } else if (StartsWith(line, G("<测段小结"))) {
+            SummaryAt(ln);
+            ++ln;
+            if (ln > Count()) {
+                if (!torn_) Defect(ln, "closing tag </测段> missing");
+            } else if (Line(ln) != G("</测段>")) {
+                Defect(ln, "closing tag </测段> expected");
+            } else if (ln < Count()) {
+                Defect(ln + 1, "lines after the closing tag");
+            }
+            break;
+        } else {
+            Defect(ln, "not an element of a record file");
+            Resync(ln);
+        }
+    }
+    if (s_.hasSummary) {
+        bool abandoned = !s_.events.empty() && s_.events.back().mark == "SA";
+        s_.status = abandoned ? Status::Abandoned : Status::Complete;
+    }
+}
+
+bool Reader::Head() {
+    Tagged t(Line(2));
+    if (!t.Is("测段")) {
+        Defect(2, "section head <测段 ...> missing");
+        return false;
+    }
+    s_.head = t.All({"加密数据"});
+    chain_ = (short)qz_atoi(t.Raw("加密校验").c_str());
+    std::string plain;
+    Check c = Decode(2, t.Raw("加密数据"), &plain);
+    Report(2, c, "section head");
+    if (c == Check::Changed) {
+        Resync(2);
+        return true;
+    }
+    // "mark start end front back serial model lon lat lon lat"
+    std::string lead = t.Raw("标志") + " " + t.Raw("起测点") + " ";
+    std::string mid = " " + t.Raw("前尺号码") + " " + t.Raw("后尺号码") + " " +
+                      t.Raw("记录器编号") + " " + t.Raw("记录器型号") + " ";
+    std::vector<std::string> w = Words(plain);
+    bool same = StartsWith(plain, lead) && plain.find(mid) != std::string::npos;
+    if (same && t.Has("起测点经度") && w.size() >= 4)
+        same = w[w.size() - 4] == t.Raw("起测点经度") && w[w.size() - 3] == t.Raw("起测点纬度");
+    if (!same) Defect(2, "section head changed: its attributes differ from its protected data");
+    if (c != Check::Ok) Resync(2);
+    return true;
+}
+
+// The project block from line ln; returns the line after "</项目>".
+int Reader::Project(int ln) {
+    bool sawProject = false;
+    for (; ln <= Count(); ++ln) {
+        const std::string& line = Line(ln);
+        if (line == G("</项目>")) {
+            if (!sawProject) Defect(ln, "project block without its <项目> line");
+            break;
+        }
+        if (StartsWith(line, G("<观测事件")) || StartsWith(line, G("<测站")) ||
+            StartsWith(line, G("<测段小结"))) {
+            Defect(ln, "project block not closed with </项目>");
+            return ln;
+        }
+        Tagged t(line);
+        std::string plain;
+        Check c = Decode(ln, t.Raw("加密数据"), &plain);
+        std::string expected;
+        bool compare = true;
+        if (t.Is("项目")) {
+            sawProject = true;
+            s_.project = t.All({"加密数据"});
+            expected = t.Raw("名称") + " " + t.Raw("作业单位") + " " + t.Raw("等级") + " " +
+                       t.Raw("观测方式") + " " + t.Raw("观测员") + " " + t.Raw("记录员");
+            std::string grade = Get(s_.project, "等级");
+            s_.level = grade.empty()                             ? 0
+                       : grade.find("二等") != std::string::npos ? 2
+                       : grade.find("一等") != std::string::npos ? 1
+                       : grade.find("三等") != std::string::npos ? 3
+                       : grade.find("四等") != std::string::npos ? 4
+                       : grade.find("自定义") != std::string::npos ||
+                               grade.find("项目限差") != std::string::npos
+                           ? 7
+                           : 2;
+            std::string mode = Get(s_.project, "观测方式");
+            s_.twoLines = mode.find("双转点") != std::string::npos ||
+                          mode.find("左右路线") != std::string::npos ||
+                          mode.find("双路线") != std::string::npos;
+        } else if (t.Is("标尺")) {
+            s_.staff = t.All({"加密数据"});
+            expected = t.Raw("标尺1编号") + " " + t.Raw("标尺2编号") + " " + t.Raw("标尺1常数") +
+                       " " + t.Raw("标尺2常数") + " " + t.Raw("最小分划");
+        } else if (t.Is("仪器")) {
+            s_.instrument = t.All({"加密数据"});
+            std::string precision = t.Raw("读数精度");
+            if (EndsWith(precision, "mm")) precision.resize(precision.size() - 2);
+            expected = t.Raw("类型") + " " + t.Raw("编号") + " " + t.Raw("检查2C") + " " +
+                       t.Raw("加常数") + " " + precision + " " + t.Raw("读数类型");
+        } else {
+            compare = false;  // the limit record: its chain only
+        }
+        Report(ln, c, "line");
+        if (c == Check::Ok && compare && plain != expected)
+            Defect(ln, "changed: the attributes differ from their protected data");
+        if (c != Check::Ok) Resync(ln);
+    }
+    if (ln > Count()) {
+        if (!torn_) Defect(ln - 1, "project block not closed with </项目>");
+        return ln;
+    }
+    // Reading units in mm as the station computes them.
+    double division = s_.staff.empty() ? 1 : Number(Get(s_.staff, "最小分划"));
+    s_.division = division;
+    s_.addConst = Number(Get(s_.instrument, "加常数"));
+    s_.manual = StartsWith(Get(s_.instrument, "读数类型"), "输");
+    double precision = s_.instrument.empty() ? 0.01 : Number(Get(s_.instrument, "读数精度"));
+    if (!(precision > 0)) precision = 0.01;
+    double precisionInv = 1 / precision;
+    s_.readingScale = division / precisionInv;
+    if (s_.staff.empty()) Defect(ln, "project block without its staff record <标尺>");
+    if (s_.instrument.empty()) Defect(ln, "project block without its instrument record <仪器>");
+    return ln + 1;
+}
+
+int Reader::EventAt(int ln) {
+    const std::string& line = Line(ln);
+    Tagged t(line);
+    Event e;
+    e.line = ln;
+    e.mark = TrimRight(U(t.Raw("标记")));
+    e.time = t.Raw("时间");
+    e.station = qz_atoi(t.Raw("测站").c_str());
+    e.conditions = t.All({"标记", "时间", "测站", "参数1", "参数2", "加密数据"});
+    e.p1 = t.Raw("参数1");
+    e.p2 = t.Raw("参数2");
+    bool hasContent = EndsWith(line, " >");
+    if (!hasContent && !EndsWith(line, " />")) Defect(ln, "event element not closed");
+    if (e.mark != "SA") {
+        std::string plain;
+        Check c = Decode(ln, t.Raw("加密数据"), &plain);
+        Report(ln, c, "event");
+        if (c != Check::Changed) {
+            // "mark,time,station,image,weather,p1,p2[,temperature,...]"
+            std::vector<std::string> f = Split(plain, ',');
+            const char* kNone = "9.87654e+09";
+            auto first = [&t](const char* name) {
+                std::string v = t.Raw(name);
+                return v.empty() ? std::string(" ") : v.substr(0, 1);
+            };
+            bool same =
+                f.size() >= 7 && TrimRight(f[0]) == TrimRight(t.Raw("标记")) && f[1] == e.time &&
+                f[2] == t.Raw("测站") && (!t.Has("呈像") || f[3] == first("呈像")) &&
+                (!t.Has("天气") || f[4] == first("天气")) &&
+                f[5] == (e.p1.empty() ? kNone : e.p1) && f[6] == (e.p2.empty() ? kNone : e.p2);
+            if (same && f.size() >= 14 && t.Has("温度")) same = f[7] == t.Raw("温度");
+            if (!same) Defect(ln, "event changed: its attributes differ from its protected data");
+        }
+        if (c != Check::Ok) Resync(ln);
+    } else if (t.Has("加密数据")) {
+        Defect(ln, "abandon event with protected data");
+    }
+    if (e.station != (int)stack_.size())
+        Defect(ln, Format("event at station %d, but %d stations were accepted by then", e.station,
+                          (int)stack_.size()));
+    if (hasContent) {
+        if (ln + 1 > Count()) {
+            if (!torn_) Defect(ln, "event without its content");
+            s_.events.push_back(e);
+            return Count();
+        }
+        ++ln;
+        std::string plain;
+        Check c = Decode(ln, Line(ln), &plain);
+        Report(ln, c, "event content");
+        if (c != Check::Changed) e.content = plain;
+        if (c != Check::Ok) Resync(ln);
+        if (ln + 1 > Count()) {
+            if (!torn_) Defect(ln, "event not closed with </观测事件>");
+        } else if (Line(ln + 1) != G("</观测事件>")) {
+            Defect(ln + 1, "event not closed with </观测事件>");
+        } else {
+            ++ln;
+        }
+    }
+    if (e.mark == "B1") RollBack(e, e.line);
+    e.content = U(e.content);
+    s_.events.push_back(e);
+    return ln;
+}
+
+void Reader::RollBack(const Event& e, int ln) {
+    ++s_.rollbacks;
+    if (stack_.empty()) {
+        Defect(ln, "roll-back with no station to roll back");
+        return;
+    }
+    Station& st = s_.stations[stack_.back()];
+    // The content holds the readings of the station taken back.
+    std::vector<std::string> parts = Split(e.content, '\n');
+    for (int k = 0; st.decoded && k < st.lines && k < (int)parts.size(); ++k) {
+        size_t open = parts[k].find('>');
+        StationReadings r;
+        if (open == std::string::npos ||
+            !ReadStationReadings(parts[k].c_str() + open + 1, &r, nullptr) ||
+            memcmp(&r, &st.r[k], sizeof r) != 0)
+            Defect(ln, Format("roll-back content differs from station %d", st.number));
+    }
+    for (int k = 0; st.decoded && k < st.lines; ++k) {
+        const StationReadings& r = st.r[k];
+        s_.sums[k].distance -= r.frontDistance + r.backDistance;
+        s_.sums[k].distDiff -= r.backDistance - r.frontDistance;
+        s_.sums[k].height -= st.height[k];
+    }
+    st.accepted = false;
+    stack_.pop_back();
+}
+
+void Reader::Accept(Station& st) {
+    for (int k = 0; k < st.lines; ++k) {
+        const StationReadings& r = st.r[k];
+        s_.sums[k].distance += r.frontDistance + r.backDistance;
+        s_.sums[k].distDiff += r.backDistance - r.frontDistance;
+        s_.sums[k].height += st.height[k];
+    }
+}
+
+void Reader::StationAt(int ln) {
+    const std::string& line = Line(ln);
+    Tagged t(line);
+    Station st;
+    st.line = ln;
+    st.number = qz_atoi(t.Raw("编号").c_str());
+    st.lines = s_.twoLines ? 2 : 1;
+    st.extra = t.All({"编号"});
+    size_t open = line.find('>');
+    const std::string kClose = " " + G("</测站>");
+    if (open == std::string::npos || !EndsWith(line, kClose) ||
+        open + 1 > line.size() - kClose.size()) {
+        Defect(ln, "station element not closed");
+        Resync(ln);
+        return;
+    }
+    std::string data = line.substr(open + 1, line.size() - kClose.size() - open - 1);
+    std::string plain;
+    bool decoded = Unencrypt(data, st.number, &chain_, &plain);
+    if (!decoded) {
+        Report(ln, EncyptIntact(data.c_str(), st.number) ? Check::Broken : Check::Changed,
+               "station");
+        Resync(ln);
+    }
+    int expected = (int)stack_.size() + 1;
+    if (st.number < expected) {
+        Defect(ln, Format("station %d written again without a roll-back", st.number));
+        while ((int)stack_.size() >= st.number && !stack_.empty()) {
+            s_.stations[stack_.back()].accepted = false;
+            stack_.pop_back();
+        }
+    } else if (st.number > expected) {
+        Defect(ln, st.number == expected + 1
+                       ? Format("station %d missing before station %d", expected, st.number)
+                       : Format("stations %d to %d missing before station %d", expected,
+                                st.number - 1, st.number));
+    }
+    if (decoded) {
+        const char* p = plain.c_str();
+        bool ok = true;
+        for (int k = 0; ok && k < st.lines; ++k) {
+            ok = ReadStationReadings(p, &st.r[k], &p);
+            if (ok)
+                st.height[k] = StationHeight(st.r[k].backBasic, st.r[k].backAux, st.r[k].frontBasic,
+                                             st.r[k].frontAux, s_.readingScale);
+        }
+        std::vector<std::string> rest = Words(ok ? p : "");
+        if (!ok || rest.empty()) {
+            Defect(ln, Format("station %d: its record text lacks readings or time", st.number));
+            decoded = false;
+        } else {
+            st.time = rest[0];
+            if (rest.size() > 1) st.temperature = rest[1];
+            if (st.number % 5 == 1 && st.temperature.empty())
+                Defect(ln, Format("station %d: staff temperature missing", st.number));
+        }
+    }
+    st.decoded = decoded;
+    st.accepted = true;
+    if (decoded)
+        Accept(st);
+    else
+        unread_ = true;
+    s_.stations.push_back(st);
+    stack_.push_back((int)s_.stations.size() - 1);
+    // The running sums written beside a point name.
+    std::string h = st.Extra("高差"), d = st.Extra("距离");
+    if (decoded && !unread_ &&
+        ((!h.empty() && std::fabs(Number(h) - s_.sums[0].height) > 5e-7) ||
+         (!d.empty() && std::fabs(Number(d) - s_.sums[0].distance) > 0.005 * stack_.size() + 1e-6)))
+        Defect(ln, "running sums beside the point name differ from the stations");
+}
+
+void Reader::SummaryAt(int ln) {
+    s_.hasSummary = true;
+    s_.summaryLine = ln;
+    Tagged t(Line(ln));
+    s_.summary = t.All({"加密数据"});
+    std::string plain;
+    Check c = Decode(ln, t.Raw("加密数据"), &plain);
+    Report(ln, c, "summary");
+    if (c != Check::Changed) CheckSummary(t, plain);
+    if (c != Check::Ok) Resync(ln);
+}
+
+void Reader::CheckSummary(const Tagged& t, const std::string& plain) {
+    int ln = s_.summaryLine;
+    auto km = [&t](const char* name) {
+        std::string v = t.Raw(name);
+        return EndsWith(v, "km") ? v.substr(0, v.size() - 2) : v;
+    };
+    std::vector<std::string> w = Words(plain);
+    std::vector<std::string> attrs;
+    const char* prefix[2] = {"", ""};
+    int lines = 1;
+    if (t.Has("左线高差")) {
+        lines = 2;
+        prefix[0] = "左线";
+        prefix[1] = "右线";
+        attrs = {t.Raw("左线视距累差"), t.Raw("左线高差"), km("左线距离"), t.Raw("左线错站数"),
+                 t.Raw("右线视距累差"), t.Raw("右线高差"), km("右线距离"), t.Raw("右线错站数"),
+                 t.Raw("退站数"),       t.Raw("事件数"),   t.Raw("测站数")};
+    } else {
+        attrs = {t.Raw("视距累差"), t.Raw("高差"),   km("距离"),     t.Raw("错站数"),
+                 t.Raw("退站数"),   t.Raw("事件数"), t.Raw("测站数")};
+    }
+    if (w.size() < attrs.size() || !std::equal(attrs.begin(), attrs.end(), w.begin()))
+        Defect(ln, "summary changed: its attributes differ from its protected data");
+    // The end point: an attribute of the one-line form, the third word from
+    // the end of the two-line form's protected data.
+    s_.endPoint = lines == 1 ? U(t.Raw("结束点")) : w.size() >= 14 ? U(w[w.size() - 3]) : "";
+    if (lines != (s_.twoLines ? 2 : 1))
+        Defect(ln, "summary of the other line mode than the project's");
+    // Against the stations.
+    auto mismatch = [&](const std::string& what, const std::string& stored,
+                        const std::string& computed) {
+        Defect(ln, "summary " + what + " " + stored + ", the stations give " + computed);
+    };
+    int count = (int)stack_.size();
+    if (qz_atoi(t.Raw("测站数").c_str()) != count)
+        mismatch("测站数", t.Raw("测站数"), std::to_string(count));
+    if (qz_atoi(t.Raw("事件数").c_str()) != (int)s_.events.size())
+        mismatch("事件数", t.Raw("事件数"), std::to_string(s_.events.size()));
+    if (qz_atoi(t.Raw("退站数").c_str()) != s_.rollbacks)
+        mismatch("退站数", t.Raw("退站数"), std::to_string(s_.rollbacks));
+    for (int k = 0; !unread_ && k < lines; ++k) {
+        std::string p = prefix[k];
+        std::string h = Format("%.5lf", s_.sums[k].height);
+        if (std::fabs(Number(t.Raw((p + "高差").c_str())) - s_.sums[k].height) > 5.1e-6)
+            mismatch(p + "高差", t.Raw((p + "高差").c_str()), h);
+        double tolerance = 0.005 * count + 1e-6;
+        if (std::fabs(Number(t.Raw((p + "视距累差").c_str())) - s_.sums[k].distDiff) > tolerance)
+            mismatch(p + "视距累差", t.Raw((p + "视距累差").c_str()),
+                     Format("%lf", s_.sums[k].distDiff));
+        if (std::fabs(Number(km((p + "距离").c_str())) - s_.sums[k].distance / 1000) >
+            0.005 + tolerance / 1000)
+            mismatch(p + "距离", t.Raw((p + "距离").c_str()),
+                     Format("%.2lfkm", s_.sums[k].distance / 1000));
+    }
+}
+
+}  // namespace
+
+std::string Get(const Attrs& attrs, const std::string& name) {
+    for (const auto& a : attrs)
+        if (a.first == name) return a.second;
+    return "";
+}
+
+std::string Station::Extra(const std::string& name) const { return Get(extra, name); }
+
+std::string Section::Head(const std::string& name) const { return Get(head, name); }
+
+bool Section::Forward() const {
+    std::string m = Mark();
+    return StartsWith(m, "GO") || StartsWith(m, "RG");
+}
+
+std::vector<const Station*> Section::Accepted() const {
+    std::vector<const Station*> out;
+    for (const Station& s : stations)
+        if (s.accepted) out.push_back(&s);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Station* a, const Station* b) { return a->number < b->number; });
+    return out;
+}
+
+double Section::WireDistance(long upper, long lower) const {
+    return (double)(int32_t)((uint32_t)upper - (uint32_t)lower) * division / 10 + addConst;
+}
+
+double Section::Km(int side) const { return std::round(sums[side].distance / 10) / 100; }
+
+const char* StatusText(Status s) {
+    switch (s) {
+        case Status::Complete:
+            return "complete";
+        case Status::Abandoned:
+            return "abandoned";
+        case Status::Open:
+            break;
+    }
+    return "open (still being observed)";
+}
+
+namespace {
+
+Section Read(const std::string& path, const FileLines& f) {
+    Section s;
+    s.path = path;
+    if (!f.open) {
+        s.defects.push_back({0, "cannot be read"});
+        return s;
+    }
+    s.readable = true;
+    Reader(s, f).Run();
+    std::stable_sort(s.defects.begin(), s.defects.end(),
+                     [](const Defect& a, const Defect& b) { return a.line < b.line; });
+    s.stationCount = (int)s.Accepted().size();
+    return s;
+}
+
+}  // namespace
+
+Section ReadSection(const std::string& path) { return Read(path, ReadLines(path)); }
+
+Section ReadSectionText(const std::string& bytes, const std::string& name) {
+    return Read(name, SplitLines(bytes));
+}
+
+// ---- ".ud" files ----
+
+MarkFile ReadMarkFile(const std::string& path) {
+    MarkFile m;
+    m.path = path;
+    FileLines f;
+    if (!Open(path, f, m.defects)) return m;
+    if (f.lines.size() < 8) {
+        m.defects.push_back({(int)f.lines.size(), "file cut short (8 lines expected)"});
+    }
+    auto line = [&f](size_t n) { return n <= f.lines.size() ? f.lines[n - 1] : std::string(); };
+    m.point = U(line(1));
+    for (int n = 2; n <= 4; ++n) m.header.push_back(U(line(n)));
+    short chain = 0;
+    for (int k = 1; k <= 2; ++k) {
+        std::string text = line(4 + k);
+        std::string plain;
+        short c = chain;
+        if (Unencrypt(text, k, &c, &plain) && StartsWith(plain, Format("%03d", k))) {
+            chain = c;
+            m.observations[k - 1] = plain;
+        } else if (f.lines.size() >= (size_t)(4 + k)) {
+            m.defects.push_back(
+                {4 + k, EncyptIntact(text.c_str(), k)
+                            ? "chain of check values broken: an observation line is missing"
+                            : "observation changed: its data do not match their check value"});
+            RecordLineChain(text.c_str(), &chain);
+        }
+    }
+    m.conditions = U(line(7));
+    m.height = line(8);
+    if (!m.height.empty() && !EndsWith(m.height, "m"))
+        m.defects.push_back({8, "height difference without its unit"});
+    return m;
+}
+
+// ---- i-angle result files ----
+
+IAngleFile ReadIAngleFile(const std::string& path) {
+    IAngleFile a;
+    a.path = path;
+    FileLines f;
+    if (!Open(path, f, a.defects)) return a;
+    if (f.lines.size() < 10)
+        a.defects.push_back({(int)f.lines.size(), "file cut short (10 lines expected)"});
+    f.lines.resize(std::max<size_t>(f.lines.size(), 10));
+    const std::vector<std::string>& l = f.lines;
+    for (int n = 0; n < 3; ++n) a.header.push_back(U(l[n]));
+    a.time = l[3];
+    std::vector<std::string> d = Words(l[4]);
+    if (d.size() == 2) {
+        a.nearDist = d[0];
+        a.farDist = d[1];
+    } else {
+        a.defects.push_back({5, "distances expected"});
+    }
+    // Readings of six digits: 4, then 8, then 4 followed by the four means.
+    auto cut = [&a](const std::string& s, int n, int ln, std::vector<std::string>& out) {
+        if (s.size() < (size_t)n * 6) {
+            a.defects.push_back({ln, Format("%d readings of six digits expected", n)});
+            return;
+        }
+        for (int k = 0; k < n; ++k) out.push_back(s.substr(k * 6, 6));
+    };
+    cut(l[5], 4, 6, a.readings);
+    cut(l[6], 8, 7, a.readings);
+    cut(l[7], 4, 8, a.readings);
+    std::vector<std::string> means;
+    if (l[7].size() >= 24) cut(l[7].substr(24), 4, 8, means);
+    for (size_t k = 0; k < means.size() && k < 4; ++k) {
+        std::vector<std::string> w = Words(means[k]);
+        a.means[k] = w.empty() ? "" : w[0];
+    }
+    std::vector<std::string> h = Words(l[8]);
+    if (h.size() == 2) {
+        a.h1 = h[0];
+        a.h2 = h[1];
+    } else {
+        a.defects.push_back({9, "height differences expected"});
+    }
+    a.angle = l[9];
+    if (!EndsWith(a.angle, "\""))
+        a.defects.push_back({10, "i angle with its seconds sign expected"});
+    else
+        a.angle.pop_back();
+    // The protected copy beside it.
+    std::string copy = path;
+    size_t dot = copy.find_last_of('.');
+    size_t slash = copy.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = copy.size();
+    copy = copy.substr(0, dot) + ".jm";
+    FileLines j = ReadLines(copy);
+    if (j.open) {
+        a.copyChecked = true;
+        FileLines orig = ReadLines(path);
+        short chain = 0;
+        size_t n = std::max(orig.lines.size(), j.lines.size());
+        for (size_t k = 0; k < n; ++k) {
+            int ln = (int)k + 1;
+            if (k >= j.lines.size()) {
+                a.defects.push_back({ln, "line missing from the protected copy " + copy});
+                break;
+            }
+            std::string plain;
+            if (!Unencrypt(j.lines[k], ln, &chain, &plain)) {
+                a.defects.push_back({ln, "protected copy " + copy + " damaged at this line"});
+                RecordLineChain(j.lines[k].c_str(), &chain);
+                continue;
+            }
+            if (k >= orig.lines.size() || orig.lines[k] != plain)
+                a.defects.push_back({ln, "differs from its protected copy " + copy});
+        }
+    }
+    return a;
+}
+
+// ---- the line ----
+
+double PairLimit(int level, double km) {
+    // Allowed discrepancy of forward and return runs, mm per sqrt(km).
+    static const struct {
+        int level;
+        double factor;
+    } kLimits[] = {{1, 1.8}, {2, 4.0}, {3, 12.0}, {4, 20.0}};
+    double factor = 4.0;
+    for (const auto& l : kLimits)
+        if (l.level == level) factor = l.factor;
+    return factor * std::sqrt(std::max(km, 0.0));
+}
+
+Line MakeLine(const std::vector<Section>& sections) {
+    Line line;
+    std::vector<const Section*> forward, back;
+    for (const Section& s : sections) {
+        if (!s.defects.empty()) {
+            line.skipped.push_back(s.path + ": has defects (see verify)");
+            ++line.failed;
+        } else if (s.status != Status::Complete) {
+            line.skipped.push_back(s.path + ": " + StatusText(s.status));
+            line.failed += s.status == Status::Open;
+        } else {
+            (s.Forward() ? forward : back).push_back(&s);
+        }
+    }
+    // Repeated runs pair by their observation number (the mark's digit).
+    auto byMark = [](const Section* a, const Section* b) { return a->Mark() < b->Mark(); };
+    std::stable_sort(forward.begin(), forward.end(), byMark);
+    std::stable_sort(back.begin(), back.end(), byMark);
+    std::vector<bool> used(back.size(), false);
+    std::vector<Pair> pairs;
+    for (const Section* f : forward) {
+        Pair p;
+        p.forward = f;
+        p.from = f->StartPoint();
+        p.to = f->EndPoint();
+        p.hForward = f->sums[0].height;
+        for (size_t k = 0; k < back.size(); ++k) {
+            if (used[k] || back[k]->StartPoint() != p.to || back[k]->EndPoint() != p.from) continue;
+            if (back[k]->Mark().substr(2) != f->Mark().substr(2)) continue;
+            used[k] = true;
+            p.back = back[k];
+            break;
+        }
+        for (size_t k = 0; !p.back && k < back.size(); ++k) {
+            if (used[k] || back[k]->StartPoint() != p.to || back[k]->EndPoint() != p.from) continue;
+            used[k] = true;
+            p.back = back[k];
+        }
+        pairs.push_back(p);
+    }
+    for (size_t k = 0; k < back.size(); ++k) {
+        if (used[k]) continue;
+        Pair p;
+        p.back = back[k];
+        p.from = back[k]->EndPoint();
+        p.to = back[k]->StartPoint();
+        pairs.push_back(p);
+    }
+    for (Pair& p : pairs) {
+        if (p.back) p.hBack = p.back->sums[0].height;
+        int level = p.forward ? p.forward->level : p.back->level;
+        double kmF = p.forward ? p.forward->sums[0].distance / 1000 : 0;
+        double kmB = p.back ? p.back->sums[0].distance / 1000 : 0;
+        p.km = p.Paired() ? (kmF + kmB) / 2 : kmF + kmB;
+        p.discrepancy = (p.hForward + p.hBack) * 1000;
+        p.limit = PairLimit(level, p.km);
+        p.mean = p.Paired() ? (p.hForward - p.hBack) / 2 : p.forward ? p.hForward : -p.hBack;
+    }
+    // Along the line: from a point where no section ends, follow the points.
+    std::vector<bool> placed(pairs.size(), false);
+    for (size_t round = 0; round < pairs.size(); ++round) {
+        size_t start = pairs.size();
+        for (size_t k = 0; k < pairs.size() && start == pairs.size(); ++k) {
+            if (placed[k]) continue;
+            bool isEnd = false;
+            for (size_t j = 0; j < pairs.size(); ++j)
+                isEnd = isEnd || (!placed[j] && j != k && pairs[j].to == pairs[k].from);
+            if (!isEnd) start = k;
+        }
+        if (start == pairs.size()) {
+            for (size_t k = 0; k < pairs.size() && start == pairs.size(); ++k)
+                if (!placed[k]) start = k;
+        }
+        if (start == pairs.size()) break;
+        for (size_t k = start; k < pairs.size();) {
+            placed[k] = true;
+            line.pairs.push_back(pairs[k]);
+            size_t next = pairs.size();
+            for (size_t j = 0; j < pairs.size() && next == pairs.size(); ++j)
+                if (!placed[j] && pairs[j].from == pairs[k].to) next = j;
+            k = next;
+        }
+    }
+    for (const Pair& p : line.pairs) {
+        if (!p.Paired()) continue;
+        line.height += p.mean;
+        line.km += p.km;
+    }
+    return line;
+}
+
+std::string ProfileSvg(const Line& line) {
+    // Points along the line: cumulative distance and height from its start.
+    struct Point {
+        double km, h;
+        std::string name;
+    };
+    std::vector<Point> pts;
+    double km = 0, h = 0;
+    for (const Pair& p : line.pairs) {
+        if (!p.Paired()) continue;
+        if (pts.empty() || pts.back().name != p.from) pts.push_back({km, h, p.from});
+        km += p.km;
+        h += p.mean;
+        pts.push_back({km, h, p.to});
+    }
+    const double W = 800, H = 400, M = 60;
+    double maxKm = 0, lo = 0, hi = 0;
+    for (const Point& p : pts) {
+        maxKm = std::max(maxKm, p.km);
+        lo = std::min(lo, p.h);
+        hi = std::max(hi, p.h);
+    }
+    if (maxKm <= 0) maxKm = 1;
+    if (hi - lo < 1e-3) {
+        hi += 0.5e-3;
+        lo -= 0.5e-3;
+    }
+    auto x = [&](double k) { return M + k / maxKm * (W - 2 * M); };
+    auto y = [&](double v) { return H - M - (v - lo) / (hi - lo) * (H - 2 * M); };
+    std::ostringstream s;
+    s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << Format(
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+             "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" font-size=\"12\">\n",
+             W, H, W, H)
+      << Format("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", W, H)
+      << Format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\"/>\n", M,
+                H - M, W - M, H - M)
+      << Format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\"/>\n", M, M,
+                M, H - M)
+      << Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">distance %.3f km</text>\n",
+                W / 2, H - 15, maxKm)
+      << Format(
+             "<text x=\"15\" y=\"%.1f\" transform=\"rotate(-90 15 %.1f)\" "
+             "text-anchor=\"middle\">height m</text>\n",
+             H / 2, H / 2)
+      << Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%.4f</text>\n", M - 4, y(hi) + 4,
+                hi)
+      << Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%.4f</text>\n", M - 4, y(lo) + 4,
+                lo);
+    if (!pts.empty()) {
+        s << "<polyline fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"2\" points=\"";
+        for (const Point& p : pts) s << Format("%.1f,%.1f ", x(p.km), y(p.h));
+        s << "\"/>\n";
+    }
+    auto escape = [](const std::string& t) {
+        std::string o;
+        for (char c : t) {
+            if (c == '&')
+                o += "&amp;";
+            else if (c == '<')
+                o += "&lt;";
+            else if (c == '>')
+                o += "&gt;";
+            else if (c == '"')
+                o += "&quot;";
+            else
+                o += c;
+        }
+        return o;
+    };
+    for (const Point& p : pts)
+        s << Format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\"/>", x(p.km), y(p.h))
+          << Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">", x(p.km), y(p.h) - 8)
+          << escape(p.name) << Format(" %.4f</text>\n", p.h);
+    s << "</svg>\n";
+    return s.str();
+}
+
+}  // namespace office
