@@ -15,6 +15,7 @@
 #include "screen_text.h"
 #include "htmain.h"
 #include "secfileview.h"
+#include "../whole_file.h"
 
 namespace {
 
@@ -37,15 +38,9 @@ class App : public ::testing::Test {
     sim::Harness h;
 
     void Put(const std::string& name, const std::string& content) {
-        std::ofstream out(h.Root() + "/" + name, std::ios::binary | std::ios::trunc);
-        out << content;
+        WriteWholeFile(h.Root() + "/" + name, content);
     }
-    std::string Slurp(const std::string& name) {
-        std::ifstream in(h.Root() + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Slurp(const std::string& name) { return ReadWholeFile(h.Root() + "/" + name); }
     bool IsDir(const std::string& name) {
         struct stat st;
         return stat((h.Root() + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -14,6 +14,7 @@
 #include "levelproject.h"
 #include "levelsection.h"
 #include "qzlib.h"
+#include "../whole_file.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ void Fill(LevelProject& p, int level) {
     strcpy(p.staff.staff1No, "11");
     strcpy(p.staff.staff2No, "22");
     p.staff.division = 0.5;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::string Dump(const sim::Run& run) {
@@ -177,7 +171,7 @@ class IAngleScreen : public ::testing::Test {
         o.clock = "2009-06-21 08:30:15";
         return o;
     }
-    std::string Read(const std::string& name) { return Slurp(h.Root() + "/" + name); }
+    std::string Read(const std::string& name) { return ReadWholeFile(h.Root() + "/" + name); }
     bool Exists(const std::string& name) {
         std::ifstream in(h.Root() + "/" + name);
         return in.good();
@@ -314,7 +308,8 @@ TEST_F(IAngleScreen, WriteFailuresAreShown) {
         });
         EXPECT_EQ(run.result, c.result) << c.name << "\n" << Dump(run);
         EXPECT_TRUE(Shown(run, c.message)) << c.name << "\n" << Dump(run);
-        EXPECT_EQ(Slurp(fresh.Root() + "/I0906211.ij"), c.resultFile ? kResult : "") << c.name;
+        EXPECT_EQ(ReadWholeFile(fresh.Root() + "/I0906211.ij"), c.resultFile ? kResult : "")
+            << c.name;
     }
 }
 
@@ -355,14 +350,14 @@ TEST_F(IAngleScreen, ASectionAsksTheConditionsAndOneJustSetUpRecordsTheCheck) {
         });
         ASSERT_EQ(s.state, c.state);
         const std::string record = fresh.Root() + "/dataszd/T0303A01.szd";
-        before = Slurp(record);
+        before = ReadWholeFile(record);
         sim::Run run =
             fresh.Play(std::string(kQuestionAndForm) + "Enter " + kSetup + kSetup + "Enter",
                        [&] { return ijiaocheck(&s); });
         ASSERT_EQ(run.result, 1) << c.state << "\n" << Dump(run);
         EXPECT_EQ(run.screens[7].Line(1), "    输入条件信息") << Dump(run);
-        EXPECT_EQ(Slurp(fresh.Root() + "/I0906211.ij"), kResult);
-        std::string after = Slurp(record);
+        EXPECT_EQ(ReadWholeFile(fresh.Root() + "/I0906211.ij"), kResult);
+        std::string after = ReadWholeFile(record);
         ASSERT_EQ(after.compare(0, before.size(), before), 0);
         std::string added = after.substr(before.size());
         if (c.event) {

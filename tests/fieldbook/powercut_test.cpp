@@ -36,6 +36,7 @@
 #include "levelstation.h"
 #include "qzkeys.h"
 #include "simos.h"
+#include "../whole_file.h"
 
 namespace {
 
@@ -317,13 +318,6 @@ int RunSteps(LevelSection& s, size_t from, bool record = false) {
     return 1;
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string Attr(const std::string& line, const std::string& name) {
     size_t p = line.find(" " + name + "=\"");
     if (p == std::string::npos) return "<none>";
@@ -431,7 +425,7 @@ TEST_P(PowerCutShard, EveryCutPointResumesToTheSameSection) {
         ASSERT_EQ(marks.size(), Script().size());
         cutPoints = simos::MutationCount() - before;
         strcpy(s.filePath, ".\\dataszd\\PWRCUT01.szd");
-        expected = Read(s, Slurp(root + "/" + kRecord));
+        expected = Read(s, ReadWholeFile(root + "/" + kRecord));
     }
     ASSERT_EQ(expected.count, "20");
     ASSERT_EQ(expected.errors, "1");
@@ -475,7 +469,7 @@ TEST_P(PowerCutShard, EveryCutPointResumesToTheSameSection) {
                 ASSERT_EQ(RunSteps(s, ResumeStep(s)), 1);
             } else if (record) {
                 // Only a closed section has no state file left.
-                std::string r = Slurp(root + "/" + kRecord);
+                std::string r = ReadWholeFile(root + "/" + kRecord);
                 const std::string closing = "</测段>";
                 ASSERT_TRUE(r.size() > closing.size() &&
                             r.compare(r.size() - closing.size(), closing.size(), closing) == 0)
@@ -491,7 +485,7 @@ TEST_P(PowerCutShard, EveryCutPointResumesToTheSameSection) {
                 ASSERT_EQ(RunSteps(s, 0), 1);
             }
             ASSERT_FALSE(std::filesystem::exists(root + "/gb2dBN.tmp"));
-            std::string r = Slurp(root + "/" + kRecord);
+            std::string r = ReadWholeFile(root + "/" + kRecord);
             Outcome got = Read(s, r);
             EXPECT_EQ(got.stations, expected.stations);
             EXPECT_EQ(got.height, expected.height);
@@ -500,7 +494,7 @@ TEST_P(PowerCutShard, EveryCutPointResumesToTheSameSection) {
             EXPECT_EQ(got.errors, expected.errors);
             EXPECT_EQ(got.rollbacks, expected.rollbacks);
             EXPECT_EQ(got.modes, expected.modes);
-            EXPECT_EQ(Slurp(root + "/szdbak/PWRCUT01.szd"), r);
+            EXPECT_EQ(ReadWholeFile(root + "/szdbak/PWRCUT01.szd"), r);
             if (::testing::Test::HasFailure()) return;
             ++survived;
         }

@@ -20,6 +20,7 @@
 #include "levelsection.h"
 #include "levelstation.h"
 #include "screen_text.h"
+#include "../whole_file.h"
 
 namespace section_rig {
 
@@ -103,15 +104,9 @@ class Section : public ::testing::Test {
     }
 
     void Put(const std::string& name, const std::string& content) {
-        std::ofstream out(h.Root() + "/" + name, std::ios::binary | std::ios::trunc);
-        out << content;
+        WriteWholeFile(h.Root() + "/" + name, content);
     }
-    std::string Slurp(const std::string& name) {
-        std::ifstream in(h.Root() + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Slurp(const std::string& name) { return ReadWholeFile(h.Root() + "/" + name); }
     bool Exists(const std::string& name) {
         struct stat st;
         return stat((h.Root() + "/" + name).c_str(), &st) == 0;

@@ -23,6 +23,7 @@
 #include "recordscan.h"
 #include "section_rig.h"
 #include "utils.h"
+#include "../whole_file.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ line::Options LineOptions(uint32_t seed, int stations) {
 // The example kept in the README.
 const char kExampleDir[] = QZ_SOURCE_DIR "/docs/line";
 const uint32_t kExampleSeed = 1;
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 using section_rig::Attr;  // "<none>" when the line has no such attribute
 using section_rig::StartsWith;
@@ -224,7 +218,7 @@ class LineRig : public ::testing::Test {
   protected:
     sim::Harness h;
 
-    std::string File(const std::string& name) { return Slurp(h.Root() + "/" + name); }
+    std::string File(const std::string& name) { return ReadWholeFile(h.Root() + "/" + name); }
 
     // Plays the line's key script through the field book.
     void Observe(const line::Line& plan) {
@@ -411,12 +405,12 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WholeLine,
 // record files kept with it are those that its key script writes.
 TEST_F(LineRig, TheReadmeExampleIsCurrent) {
     line::Line plan = line::Make(LineOptions(kExampleSeed, 22));
-    ASSERT_EQ(Slurp(std::string(kExampleDir) + "/line.keys"), plan.keys)
+    ASSERT_EQ(ReadWholeFile(std::string(kExampleDir) + "/line.keys"), plan.keys)
         << "regenerate docs/line (see the README)";
     Observe(plan);
     for (const line::Run& run : plan.runs) {
         SCOPED_TRACE(run.file);
-        Record kept = ReadBack(Slurp(std::string(kExampleDir) + "/" + run.file + ".szd"));
+        Record kept = ReadBack(ReadWholeFile(std::string(kExampleDir) + "/" + run.file + ".szd"));
         Record made = ReadBack(File("dataszd/" + run.file + ".szd"));
         EXPECT_EQ(kept.error, "");
         ASSERT_EQ(kept.elements.size(), made.elements.size());

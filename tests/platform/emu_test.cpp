@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "emu.h"
 #include "harness.h"
 #include "internal.h"
@@ -16,13 +13,9 @@
 #include "qzlib.h"
 #include "qzkeys.h"
 #include "simos.h"
+#include "../whole_file.h"
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The parameter: the test application's image.
 class Emulated : public ::testing::TestWithParam<const char*> {
@@ -59,7 +52,7 @@ TEST_P(Emulated, FilesAndDirectories) {
     emu::Outcome out = Play("f");
     ASSERT_EQ(out.kind, emu::Outcome::kReturned) << out.message;
     EXPECT_EQ(out.code, 0);
-    EXPECT_EQ(Slurp(harness.Root() + "/dir/b.txt"), "hello, terminal");
+    EXPECT_EQ(ReadWholeFile(harness.Root() + "/dir/b.txt"), "hello, terminal");
 }
 
 TEST_P(Emulated, ScreenRecordsClockAndFontSize) {
@@ -104,7 +97,7 @@ TEST_P(Emulated, PinsAndFlashReachTheDeviceModels) {
 TEST_P(Emulated, RecordLayoutsMatchTheArm7) {
     emu::Outcome out = Play("l");
     ASSERT_EQ(out.kind, emu::Outcome::kReturned) << out.message;
-    std::string bytes = Slurp(harness.Root() + "/layout.bin");
+    std::string bytes = ReadWholeFile(harness.Root() + "/layout.bin");
     const char* names[] = {"WINDOWS",       "_GuiStrStru", "_GuiMenuStru",     "_GuiLisStru",
                            "_GuiLisStruEx", "_DBListStr",  "_GuiInputBoxStru", "_ProGressBar",
                            "_PicStru",      "t9PY_index"};

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "armiobase.h"
@@ -14,6 +13,7 @@
 #include "qzkeys.h"
 #include "qzlib.h"
 #include "simos.h"
+#include "../whole_file.h"
 
 namespace {
 
@@ -22,11 +22,6 @@ class Terminal : public ::testing::Test {
     sim::Harness harness;
     std::string HostFile(const char* name) { return harness.Root() + "/" + name; }
 };
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST_F(Terminal, FilesAreWrittenAppendedReadAndRemoved) {
     char name[] = "data\\a.txt", dir[] = "/FLASH/data", w[] = "W", r[] = "R";
@@ -47,7 +42,7 @@ TEST_F(Terminal, FilesAreWrittenAppendedReadAndRemoved) {
     EXPECT_EQ(_Fwrite(second, 7, h), 7);
     EXPECT_EQ(_Filelenth(h), 14u);
     _Fclose(h);
-    EXPECT_EQ(Slurp(HostFile("data/a.txt")), "line 1\nline 2\n");
+    EXPECT_EQ(ReadWholeFile(HostFile("data/a.txt")), "line 1\nline 2\n");
 
     char mixed[] = "/FLASH/data/a.txt";
     h = _Fopen(mixed, r);
@@ -119,11 +114,11 @@ TEST_F(Terminal, PowerCutStopsTheRunDeadAtTheArmedChange) {
         EXPECT_EQ(WEXITSTATUS(status), c.at <= 6 ? simos::kPowerCutExit : 0);
         EXPECT_EQ(std::filesystem::exists(HostFile(name)), c.cut != nullptr);
         if (c.cut) {
-            EXPECT_EQ(Slurp(HostFile(name)), c.cut);
+            EXPECT_EQ(ReadWholeFile(HostFile(name)), c.cut);
         }
         EXPECT_EQ(std::filesystem::exists(HostFile(other)), c.cut2 != nullptr);
         if (c.cut2) {
-            EXPECT_EQ(Slurp(HostFile(other)), c.cut2);
+            EXPECT_EQ(ReadWholeFile(HostFile(other)), c.cut2);
         }
     }
 }
@@ -367,7 +362,7 @@ TEST_F(Terminal, FileFaultsRefuseWhatTheyName) {
     EXPECT_EQ(write(name, 3), 3);
     EXPECT_EQ(write(name, 3), 2);
     EXPECT_EQ(write(name, 3), 0);
-    EXPECT_EQ(Slurp(HostFile(name)),
+    EXPECT_EQ(ReadWholeFile(HostFile(name)),
               "1234567"
               "123"
               "12");
@@ -401,7 +396,7 @@ TEST_F(Terminal, FileFaultsRefuseWhatTheyName) {
     EXPECT_EQ(_Fclose(h), 0);            // 3
     EXPECT_EQ(simos::MutatingFileOps(), 3u);
     ASSERT_EQ(_MkDir("e"), 0);
-    std::string kept = Slurp(HostFile(name));
+    std::string kept = ReadWholeFile(HostFile(name));
     struct Op {
         const char* what;
         std::function<int()> run;
@@ -420,7 +415,7 @@ TEST_F(Terminal, FileFaultsRefuseWhatTheyName) {
         EXPECT_EQ(op.run(), -1);
         EXPECT_EQ(simos::MutatingFileOps(), 1u);
     }
-    EXPECT_EQ(Slurp(HostFile(name)), kept);
+    EXPECT_EQ(ReadWholeFile(HostFile(name)), kept);
     EXPECT_FALSE(std::filesystem::exists(HostFile(moved)));
     EXPECT_FALSE(std::filesystem::exists(HostFile("d")));
     EXPECT_TRUE(std::filesystem::is_directory(HostFile("e")));

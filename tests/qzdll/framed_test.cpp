@@ -14,8 +14,6 @@
 namespace {
 
 using qztest::Pattern;
-using qztest::ReadFile;
-using qztest::WriteFile;
 
 std::vector<uint8_t> Build(uint8_t command, const std::string& payload) {
     std::vector<uint8_t> f(qz::kFrameBufferSize);
@@ -201,10 +199,10 @@ class FramedTest : public qztest::LinkTest, public ::testing::WithParamInterface
 };
 
 TEST_P(FramedTest, ZeroByteFileEndsAtOnce) {
-    WriteFile(pc_ + "/EMPTY.BIN", "");
+    WriteWholeFile(pc_ + "/EMPTY.BIN", "");
     EXPECT_EQ(0, Send(pc_ + "/EMPTY.BIN", "/FLASH/EMPTY.BIN"));
     EXPECT_EQ("3 5", Trace());
-    EXPECT_EQ("", ReadFile(flash_ + "/EMPTY.BIN"));
+    EXPECT_EQ("", ReadWholeFile(flash_ + "/EMPTY.BIN"));
     // The header's answer is the last progress shown.
     EXPECT_EQ("0 B", qz::g_Op.face.Text(qz::ProgressFace::kTotalValue));
     EXPECT_EQ(0, sim_->protocol_errors());
@@ -212,14 +210,14 @@ TEST_P(FramedTest, ZeroByteFileEndsAtOnce) {
 
 TEST_P(FramedTest, FileOfSeveralBlocksArrivesByteIdenticalWithItsTime) {
     std::string data = Pattern(static_cast<size_t>(block()) * 3 + 17);
-    WriteFile(pc_ + "/data.bin", data);
+    WriteWholeFile(pc_ + "/data.bin", data);
     struct timespec times[2] = {{1400000000, 0}, {1400000000, 0}};
     ASSERT_EQ(0, utimensat(AT_FDCWD, (pc_ + "/data.bin").c_str(), times, 0));
     // Lists are upper-cased; the PC file is found without regard to case.
     EXPECT_EQ(0, Send(pc_ + "/data.bin", "sub.bin"));
     std::string b = std::to_string(block());
     EXPECT_EQ("3 4(" + b + ") 4(" + b + ") 4(" + b + ") 4(17) 5", Trace());
-    EXPECT_EQ(data, ReadFile(flash_ + "/SUB.BIN"));
+    EXPECT_EQ(data, ReadWholeFile(flash_ + "/SUB.BIN"));
     struct stat st;
     ASSERT_EQ(0, stat((flash_ + "/SUB.BIN").c_str(), &st));
     EXPECT_EQ(1400000000, st.st_mtime);
@@ -227,9 +225,9 @@ TEST_P(FramedTest, FileOfSeveralBlocksArrivesByteIdenticalWithItsTime) {
 }
 
 TEST_P(FramedTest, LongNameIsShortenedAndTheFaceShowsWholePaths) {
-    WriteFile(pc_ + "/X.DBF", "abc");
+    WriteWholeFile(pc_ + "/X.DBF", "abc");
     EXPECT_EQ(0, Send(pc_ + "/X.DBF", "/FLASH/ABCDEFGHIJKLMNOPQRSTUVWXYZ.DBF"));
-    EXPECT_EQ("abc", ReadFile(flash_ + "/ABCDEFGHIJKLMNOPQRST.DBF"));
+    EXPECT_EQ("abc", ReadWholeFile(flash_ + "/ABCDEFGHIJKLMNOPQRST.DBF"));
     const qz::ProgressFace& f = qz::g_Op.face;
     EXPECT_EQ("/FLASH/ABCDEFGHIJKLMNOPQRSTUVWXYZ.DBF", f.Text(qz::ProgressFace::kHcName));
     EXPECT_EQ("Ver:HU1.15_150112", f.Text(qz::ProgressFace::kTransferVersion));
@@ -257,7 +255,7 @@ TEST_P(FramedTest, DirectoryListsAreWalkedInOrder) {
 }
 
 TEST_P(FramedTest, RefusedHeaderSendsNoBlock) {
-    WriteFile(pc_ + "/A.BIN", Pattern(1000));
+    WriteWholeFile(pc_ + "/A.BIN", Pattern(1000));
     Fault(3, hcsim::FrameFault::kRefuse);
     EXPECT_EQ(3, Send(pc_ + "/A.BIN", ""));
     EXPECT_EQ(-1, qz::LastFramedEnd());
@@ -266,7 +264,7 @@ TEST_P(FramedTest, RefusedHeaderSendsNoBlock) {
 }
 
 TEST_P(FramedTest, RefusedBlockClosesThePcFile) {
-    WriteFile(pc_ + "/A.BIN", Pattern(static_cast<size_t>(block()) * 3));
+    WriteWholeFile(pc_ + "/A.BIN", Pattern(static_cast<size_t>(block()) * 3));
     Fault(4, hcsim::FrameFault::kRefuse, 1);
     EXPECT_EQ(5, Send(pc_ + "/A.BIN", ""));
     EXPECT_EQ(-13, qz::LastFramedEnd());

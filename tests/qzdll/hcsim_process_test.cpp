@@ -29,7 +29,7 @@ class HcsimProcess : public qztest::LinkTest {
 
 TEST_F(HcsimProcess, ServesTheFlashRootWithTheGivenClock) {
     ASSERT_EQ(0, system(("mkdir -p " + flash_ + "/SEC").c_str()));
-    qztest::WriteFile(flash_ + "/SEC/LINE1.TXT", "recorded by the field book");
+    WriteWholeFile(flash_ + "/SEC/LINE1.TXT", "recorded by the field book");
     Launch({"--root", flash_, "--clock", "2013-09-11 08:05:09", "--instance", "proc"});
     char clock[20] = {};
     EXPECT_EQ(qz::kOk, Stepped([&] { return qz::PacketGetTime(clock); }));
@@ -37,7 +37,7 @@ TEST_F(HcsimProcess, ServesTheFlashRootWithTheGivenClock) {
     EXPECT_EQ(qz::kOk, Stepped([&] {
                   return qz::PacketFetchFiles({{pc_ + "/L.TXT", "/FLASH/SEC/LINE1.TXT"}}, 0);
               }));
-    EXPECT_EQ("recorded by the field book", qztest::ReadFile(pc_ + "/L.TXT"));
+    EXPECT_EQ("recorded by the field book", ReadWholeFile(pc_ + "/L.TXT"));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "pc_debug.h"
 #include "framed.h"
 #include "transport.h"
+#include "../whole_file.h"
 
 namespace qztest {
 
@@ -57,17 +58,6 @@ inline const std::string& ProcessDir() {
     static const bool bus_set = setenv("QZ_USB_BUS", (dir.path() + "/bus").c_str(), 1) == 0;
     (void)bus_set;
     return dir.path();
-}
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
 }
 
 inline std::string Pattern(size_t n, unsigned seed = 7) {

@@ -12,9 +12,7 @@
 namespace {
 
 using qztest::Pattern;
-using qztest::ReadFile;
 using qztest::Trace;
-using qztest::WriteFile;
 
 class PacketTest : public qztest::LinkTest {
   protected:
@@ -27,7 +25,7 @@ class PacketTest : public qztest::LinkTest {
         LinkTest::TearDown();
     }
     int Send(const std::string& name, const std::string& data, int ask = 0) {
-        WriteFile(pc_ + "/" + name, data);
+        WriteWholeFile(pc_ + "/" + name, data);
         return Stepped([&] {
             return qz::PacketSendFiles({{pc_ + "/" + name, "/FLASH/" + name}}, ask);
         });
@@ -38,7 +36,7 @@ class PacketTest : public qztest::LinkTest {
 TEST_F(PacketTest, ZeroByteFileIsOneEmptyLastChunkAtFullPercent) {
     EXPECT_EQ(0, Send("EMPTY.BIN", ""));
     EXPECT_EQ("CN0 CPD DPN(0)", Trace(fw_->seen()));
-    EXPECT_EQ("", ReadFile(flash_ + "/EMPTY.BIN"));
+    EXPECT_EQ("", ReadWholeFile(flash_ + "/EMPTY.BIN"));
     qz::ProgressFace face = qz::LastFace();
     EXPECT_EQ("100%", face.Text(qz::ProgressFace::kPercentValue));
     EXPECT_EQ(100, face.controls()[qz::ProgressFace::kProgressBar].position);
@@ -49,23 +47,23 @@ TEST_F(PacketTest, FileOfTwoFullChunksEndsWithEmptyLastChunk) {
     std::string data = Pattern(8176);
     EXPECT_EQ(0, Send("TWO.BIN", data));
     EXPECT_EQ("CN0 CPD DPY(4088) DPY(4088) DPN(0)", Trace(fw_->seen()));
-    EXPECT_EQ(data, ReadFile(flash_ + "/TWO.BIN"));
+    EXPECT_EQ(data, ReadWholeFile(flash_ + "/TWO.BIN"));
 }
 
 TEST_F(PacketTest, LargeFilesArriveByteIdenticalBothWays) {
     std::string a = Pattern(300001, 1), b = Pattern(4089, 2);
-    WriteFile(pc_ + "/A.BIN", a);
-    WriteFile(pc_ + "/B.BIN", b);
+    WriteWholeFile(pc_ + "/A.BIN", a);
+    WriteWholeFile(pc_ + "/B.BIN", b);
     EXPECT_EQ(qz::kOk, Stepped([&] {
                   return qz::PacketSendFiles(
                       {{pc_ + "/A.BIN", "/FLASH/A.BIN"}, {pc_ + "/B.BIN", "/FLASH/B.BIN"}}, 0);
               }));
-    EXPECT_EQ(a, ReadFile(flash_ + "/A.BIN"));
-    EXPECT_EQ(b, ReadFile(flash_ + "/B.BIN"));
+    EXPECT_EQ(a, ReadWholeFile(flash_ + "/A.BIN"));
+    EXPECT_EQ(b, ReadWholeFile(flash_ + "/B.BIN"));
     EXPECT_EQ(qz::kOk, Stepped([&] {
                   return qz::PacketFetchFiles({{pc_ + "/A2.BIN", "/FLASH/A.BIN"}}, 0);
               }));
-    EXPECT_EQ(a, ReadFile(pc_ + "/A2.BIN"));
+    EXPECT_EQ(a, ReadWholeFile(pc_ + "/A2.BIN"));
     EXPECT_EQ(0, fw_->protocol_errors());
 }
 
@@ -74,12 +72,12 @@ TEST_F(PacketTest, FetchReplacesThePcFileAndShowsTheTransfer) {
     ASSERT_EQ(0, system(("mkdir -p " + flash_ + "/data").c_str()));
     // Written by the field book in any case; the terminal matches names
     // without regard to case.
-    WriteFile(flash_ + "/data/Line01.txt", data);
-    WriteFile(pc_ + "/LINE01.TXT", "old content that is longer than nothing");
+    WriteWholeFile(flash_ + "/data/Line01.txt", data);
+    WriteWholeFile(pc_ + "/LINE01.TXT", "old content that is longer than nothing");
     EXPECT_EQ(qz::kOk, Stepped([&] {
                   return qz::PacketFetchFiles({{pc_ + "/LINE01.TXT", "/FLASH/DATA/LINE01.TXT"}}, 1);
               }));
-    EXPECT_EQ(data, ReadFile(pc_ + "/LINE01.TXT"));
+    EXPECT_EQ(data, ReadWholeFile(pc_ + "/LINE01.TXT"));
     EXPECT_EQ("CN0 CGD CGY CGN", qztest::TraceOf(fw_, 4));
 
     qz::ProgressFace f = qz::LastFace();
@@ -101,7 +99,7 @@ TEST_F(PacketTest, FetchOfMissingFileIsNoSuchFile) {
 }
 
 TEST_F(PacketTest, PcFileThatCannotBeOpenedIsMinus5) {
-    WriteFile(flash_ + "/T.TXT", "x");
+    WriteWholeFile(flash_ + "/T.TXT", "x");
     EXPECT_EQ(qz::kPcFileFailed, Stepped([&] {
                   return qz::PacketSendFiles({{pc_ + "/MISSING.BIN", "/FLASH/M.BIN"}}, 0);
               }));
@@ -128,7 +126,7 @@ TEST_F(PacketTest, OverwriteQuestion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
         std::string name = "F" + std::to_string(n++) + ".TXT";
-        if (c.exists) WriteFile(flash_ + "/" + name, "terminal copy");
+        if (c.exists) WriteWholeFile(flash_ + "/" + name, "terminal copy");
         int questions = 0;
         std::string caption;
         pc::SetQuestionHandler([&](const std::string& text, const std::string& cap) {
@@ -142,14 +140,14 @@ TEST_F(PacketTest, OverwriteQuestion) {
         if (c.asked) {
             EXPECT_EQ("/FLASH/" + name, caption);
         }
-        EXPECT_EQ(c.replaced ? "pc copy" : "terminal copy", ReadFile(flash_ + "/" + name));
+        EXPECT_EQ(c.replaced ? "pc copy" : "terminal copy", ReadWholeFile(flash_ + "/" + name));
     }
 }
 
 TEST_F(PacketTest, ListingsFillTheBufferFromItsStart) {
     ASSERT_EQ(0, system(("mkdir -p " + flash_ + "/D/SUB").c_str()));
-    WriteFile(flash_ + "/D/A.DBF", "12345");
-    WriteFile(flash_ + "/D/B.DBF", "");
+    WriteWholeFile(flash_ + "/D/A.DBF", "12345");
+    WriteWholeFile(flash_ + "/D/B.DBF", "");
     unsigned char entries[10 * 32];
     for (int round = 0; round < 2; ++round) {
         std::memset(entries, 0xEE, sizeof entries);
@@ -174,7 +172,7 @@ TEST_F(PacketTest, ListingOfMissingDirectoryCopiesNothing) {
 
 TEST_F(PacketTest, LongListingIsCutAtTheCallersRoom) {
     ASSERT_EQ(0, system(("mkdir -p " + flash_ + "/MANY").c_str()));
-    for (int i = 0; i < 130; ++i) WriteFile(flash_ + "/MANY/F" + std::to_string(1000 + i), "");
+    for (int i = 0; i < 130; ++i) WriteWholeFile(flash_ + "/MANY/F" + std::to_string(1000 + i), "");
     std::vector<unsigned char> all(200 * 32);
     EXPECT_EQ(130, Stepped([&] { return qz::PacketList("/FLASH/MANY", all.data(), 200); }));
     EXPECT_STREQ("F1129", reinterpret_cast<char*>(&all[129 * 32]));
@@ -187,7 +185,7 @@ TEST_F(PacketTest, LongListingIsCutAtTheCallersRoom) {
 
 TEST_F(PacketTest, LengthsClaimedByTheTerminalAreBounded) {
     ASSERT_EQ(0, system(("mkdir -p " + flash_ + "/D").c_str()));
-    WriteFile(flash_ + "/D/A.DBF", "abc");
+    WriteWholeFile(flash_ + "/D/A.DBF", "abc");
     hcsim::Faults f;
     f.bad_lengths = true;
     fw_->SetFaults(f);
@@ -198,7 +196,7 @@ TEST_F(PacketTest, LengthsClaimedByTheTerminalAreBounded) {
     EXPECT_EQ(qz::kOk, Stepped([&] {
                   return qz::PacketFetchFiles({{pc_ + "/A.DBF", "/FLASH/D/A.DBF"}}, 0);
               }));
-    EXPECT_EQ(4088u, ReadFile(pc_ + "/A.DBF").size());  // one chunk at most
+    EXPECT_EQ(4088u, ReadWholeFile(pc_ + "/A.DBF").size());  // one chunk at most
 }
 
 TEST_F(PacketTest, OneRequestOperationsAndTheirRefusals) {
@@ -212,7 +210,7 @@ TEST_F(PacketTest, OneRequestOperationsAndTheirRefusals) {
     Case cases[] = {
         {"delete", none,
          [](const std::string& fl) {
-             WriteFile(fl + "/DEL.TXT", "x");
+             WriteWholeFile(fl + "/DEL.TXT", "x");
              return qz::PacketDelete("/FLASH/DEL.TXT");
          },
          qz::kOk},
@@ -220,7 +218,7 @@ TEST_F(PacketTest, OneRequestOperationsAndTheirRefusals) {
          qz::kDeleteRefused},
         {"delete refused", [](hcsim::Faults* f) { f->refuse_delete = true; },
          [](const std::string& fl) {
-             WriteFile(fl + "/DEL.TXT", "x");
+             WriteWholeFile(fl + "/DEL.TXT", "x");
              return qz::PacketDelete("/FLASH/DEL.TXT");
          },
          qz::kDeleteRefused},
@@ -259,7 +257,7 @@ TEST_F(PacketTest, OneRequestOperationsAndTheirRefusals) {
 }
 
 TEST_F(PacketTest, DeleteShowsItsFace) {
-    WriteFile(flash_ + "/A.TXT", "x");
+    WriteWholeFile(flash_ + "/A.TXT", "x");
     EXPECT_EQ(qz::kOk, Stepped([] { return qz::PacketDelete("/FLASH/A.TXT"); }));
     struct stat st;
     EXPECT_NE(0, stat((flash_ + "/A.TXT").c_str(), &st));
@@ -304,7 +302,7 @@ TEST_F(PacketTest, TerminalThatDoesNotAnswerProperlyIsNoAnswer) {
          },
          true},
     };
-    WriteFile(pc_ + "/BIG.BIN", Pattern(20000));
+    WriteWholeFile(pc_ + "/BIG.BIN", Pattern(20000));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         hcsim::Faults f;
@@ -352,7 +350,7 @@ TEST_F(PacketTest, MoreThanSixteenFilesSendsSixteen) {
     std::vector<qz::PathPair> items;
     for (int i = 0; i < 17; ++i) {
         std::string n = "M" + std::to_string(i) + ".TXT";
-        WriteFile(pc_ + "/" + n, n);
+        WriteWholeFile(pc_ + "/" + n, n);
         items.push_back({pc_ + "/" + n, "/FLASH/" + n});
     }
     EXPECT_EQ(qz::kOk, Stepped([&] { return qz::PacketSendFiles(items, 0); }));
@@ -385,7 +383,7 @@ std::vector<uint8_t> Request(char kind, char cmd, char sub, const std::string& t
 // next list chunk gets an empty last chunk, not entries of the dropped one.
 TEST_F(PacketTest, FirmwareListChunkAfterADroppedLinkIsEmpty) {
     ASSERT_EQ(0, system(("mkdir -p " + flash_ + "/MANY").c_str()));
-    for (int i = 0; i < 130; ++i) WriteFile(flash_ + "/MANY/F" + std::to_string(1000 + i), "");
+    for (int i = 0; i < 130; ++i) WriteWholeFile(flash_ + "/MANY/F" + std::to_string(1000 + i), "");
     hcsim::PacketFirmware fw(
         flash_, "HC0000000001", [] { return time_t(0); }, 0);
     auto ask = [&](const std::vector<uint8_t>& p) { return fw.Handle(p.data(), p.size()); };
@@ -412,7 +410,7 @@ TEST_F(PacketTest, FetchIntoAFullPcDiskIsAFailure) {
     // One that fails while chunks arrive, one only when the file is closed.
     for (size_t size : {20000u, 100u}) {
         SCOPED_TRACE(size);
-        WriteFile(flash_ + "/F.BIN", Pattern(size));
+        WriteWholeFile(flash_ + "/F.BIN", Pattern(size));
         EXPECT_EQ(qz::kPcFileFailed, Stepped([&] {
                       return qz::PacketFetchFiles({{"/dev/full", "/FLASH/F.BIN"}}, 0);
                   }));

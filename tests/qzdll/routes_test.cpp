@@ -14,8 +14,6 @@
 namespace {
 
 using qztest::Pattern;
-using qztest::ReadFile;
-using qztest::WriteFile;
 
 std::string Upper(std::string s) { return qz::UpperGbk(s); }
 
@@ -57,7 +55,7 @@ TEST(PcPaths, UpperCasedNamesAreFoundWithoutRegardToCase) {
     char tmpl[] = "/tmp/qzt.XXXXXX";
     std::string dir = mkdtemp(tmpl);
     ASSERT_EQ(0, mkdir((dir + "/Data").c_str(), 0700));
-    WriteFile(dir + "/Data/Line01.txt", "x");
+    WriteWholeFile(dir + "/Data/Line01.txt", "x");
     EXPECT_EQ(dir + "/Data/Line01.txt", pc::FindPath(dir + "/DATA/LINE01.TXT"));
     EXPECT_EQ(dir + "/Data/NEW.TXT", pc::FindPath(dir + "/DATA/NEW.TXT"));  // to be created
     EXPECT_EQ(dir + "/NONE/A.TXT", pc::FindPath(dir + "/NONE/A.TXT"));
@@ -139,12 +137,12 @@ class RoutesTest : public qztest::LinkTest {
 TEST_F(RoutesTest, PacketTerminalServesBothFamilies) {
     hcsim::PacketFirmware* fw = StartTerminal("4A49");
     EXPECT_EQ(0, Stepped([] { return TestDll(); }));
-    WriteFile(pc_ + "/A.HEX", "aaa");
-    WriteFile(pc_ + "/B.HEX", Pattern(5000));
+    WriteWholeFile(pc_ + "/A.HEX", "aaa");
+    WriteWholeFile(pc_ + "/B.HEX", Pattern(5000));
     std::string a = pc_ + "/A.HEX";
     EXPECT_EQ(0, Stepped([&] { return SendFileToHc("1", "9600", a.c_str(), "B.HEX", "0"); }));
-    EXPECT_EQ("aaa", ReadFile(flash_ + "/A.HEX"));
-    EXPECT_EQ(Pattern(5000), ReadFile(flash_ + "/B.HEX"));
+    EXPECT_EQ("aaa", ReadWholeFile(flash_ + "/A.HEX"));
+    EXPECT_EQ(Pattern(5000), ReadWholeFile(flash_ + "/B.HEX"));
 
     char date[11] = {}, time[9] = {};
     EXPECT_EQ(0, Stepped([&] { return SetDateTime("1", "9600", "2013-09-11", "08:05:09"); }));
@@ -173,21 +171,21 @@ TEST_F(RoutesTest, PacketTerminalServesBothFamilies) {
     EXPECT_EQ(5, Stepped([&] { return DelHcFile("1", "9600", "/FLASH/A.HEX"); }));
     std::string fetched = pc_ + "/GOT.HEX";
     EXPECT_EQ(0, Stepped([&] { return SendFileToPc("1", "9600", "B.HEX", fetched.c_str(), "0"); }));
-    EXPECT_EQ(Pattern(5000), ReadFile(pc_ + "/GOT.HEX"));
+    EXPECT_EQ(Pattern(5000), ReadWholeFile(pc_ + "/GOT.HEX"));
 
     // The numeric family takes the packet route.
     std::remove((flash_ + "/B.HEX").c_str());
-    WriteFile(flash_ + "/A.DBF", "a");
-    WriteFile(flash_ + "/B.DBF", "b");
+    WriteWholeFile(flash_ + "/A.DBF", "a");
+    WriteWholeFile(flash_ + "/B.DBF", "b");
     std::string file_list = pc_ + "/list.txt";
     EXPECT_EQ(2, Stepped([&] { return GetHHUFileList(file_list.c_str()); }));
-    EXPECT_EQ("A.DBF B.DBF ", ReadFile(file_list));
+    EXPECT_EQ("A.DBF B.DBF ", ReadWholeFile(file_list));
     std::vector<unsigned char> entries(1600 * 32);
     EXPECT_EQ(2, Stepped([&] { return GetList(0, 0, "/FLASH/", entries.data()); }));
     EXPECT_EQ(0, Stepped([&] { return MkDir(0, 0, "/FLASH/D2"); }));
     EXPECT_EQ(0, Stepped([&] { return RmDir(0, 0, "/FLASH/D2"); }));
     EXPECT_EQ(0, Stepped([&] { return ToHc(0, 0, a.c_str(), "C.HEX", 0); }));
-    EXPECT_EQ("aaa", ReadFile(flash_ + "/C.HEX"));
+    EXPECT_EQ("aaa", ReadWholeFile(flash_ + "/C.HEX"));
     EXPECT_EQ(0, Stepped([&] { return DeleteFileInHHU("/FLASH/C.HEX"); }));
     EXPECT_EQ(0, Errors());
 }
@@ -195,13 +193,13 @@ TEST_F(RoutesTest, PacketTerminalServesBothFamilies) {
 TEST_F(RoutesTest, FramedTerminalWithTheLegacyLibrary) {
     StartTerminal("4A48");
     hcsim::LegacyFirmware* older = StartOlderTerminal();
-    WriteFile(pc_ + "/X.BIN", Pattern(300));
-    WriteFile(pc_ + "/Y.BIN", "yy");
+    WriteWholeFile(pc_ + "/X.BIN", Pattern(300));
+    WriteWholeFile(pc_ + "/Y.BIN", "yy");
     std::string pcs = pc_ + "/x.bin;y.bin";
     // Sending goes over the framed protocol on the USB link.
     EXPECT_EQ(0, Stepped([&] { return SendFileToHHU(pcs.c_str(), ""); }));
-    EXPECT_EQ(Pattern(300), ReadFile(flash_ + "/X.BIN"));
-    EXPECT_EQ("yy", ReadFile(flash_ + "/Y.BIN"));
+    EXPECT_EQ(Pattern(300), ReadWholeFile(flash_ + "/X.BIN"));
+    EXPECT_EQ("yy", ReadWholeFile(flash_ + "/Y.BIN"));
     EXPECT_EQ("3 4 4 4 5 3 4 5", [&] {
         std::string s;
         for (const hcsim::SeenFrame& f : sim_->framed()->seen())
@@ -226,7 +224,7 @@ TEST_F(RoutesTest, FramedTerminalWithTheLegacyLibrary) {
     // go through the legacy library to the older terminal on COM22.
     std::string got = pc_ + "/GOT.BIN";
     EXPECT_EQ(0, ToPc(22, 9600, got.c_str(), "X.BIN", 0));
-    EXPECT_EQ(Pattern(300), ReadFile(got));
+    EXPECT_EQ(Pattern(300), ReadWholeFile(got));
     std::vector<unsigned char> entries(1600 * 32);
     EXPECT_EQ(3, GetList(22, 9600, "/", entries.data()));  // "...", X.BIN, Y.BIN
     EXPECT_STREQ("X.BIN", reinterpret_cast<char*>(&entries[32]));
@@ -260,10 +258,10 @@ TEST_F(RoutesTest, WithoutATerminal) {
     // The text family hands the work to the legacy library, whose older
     // terminal may sit on a serial port.
     StartOlderTerminal();
-    WriteFile(pc_ + "/A.HEX", "hex");
+    WriteWholeFile(pc_ + "/A.HEX", "hex");
     std::string a = pc_ + "/A.HEX";
     EXPECT_EQ(0, SendFileToHc("22", "9600", a.c_str(), nullptr, "0"));
-    EXPECT_EQ("hex", ReadFile(flash_ + "/A.HEX"));
+    EXPECT_EQ("hex", ReadWholeFile(flash_ + "/A.HEX"));
     std::vector<unsigned char> rec(16 * qz::kRecordSize);
     EXPECT_EQ(2, GetHcDir("22", "9600", "/", reinterpret_cast<char*>(rec.data())));
     EXPECT_EQ("A.HEX", Field(rec, 1, 0, 256));

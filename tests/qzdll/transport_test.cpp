@@ -18,8 +18,6 @@
 
 namespace {
 
-using qztest::WriteFile;
-
 class TransportTest : public qztest::LinkTest {
   protected:
     // Puts a device interface on the bus that nothing serves.
@@ -252,15 +250,15 @@ TEST(PortNumbers, SearchComFindsTheTerminalsSerialDevice) {
     ASSERT_EQ(0, system(("mkdir -p " + dev + "/1-1:1.0 " + sys + "/class/tty/ttyS0 " + sys +
                          "/class/tty/ttyACM2")
                             .c_str()));
-    WriteFile(dev + "/idVendor", "0471\n");
-    WriteFile(dev + "/idProduct", "4a49\n");
+    WriteWholeFile(dev + "/idVendor", "0471\n");
+    WriteWholeFile(dev + "/idProduct", "4a49\n");
     ASSERT_EQ(0, symlink((dev + "/1-1:1.0").c_str(), (sys + "/class/tty/ttyACM2/device").c_str()));
     setenv("QZ_SYSFS", sys.c_str(), 1);
     EXPECT_EQ(131, SearchCom(5));
     setenv("QZ_COM9", "/dev/ttyACM2", 1);
     EXPECT_EQ(9, SearchCom(5));
     unsetenv("QZ_COM9");
-    WriteFile(dev + "/idProduct", "4a48\n");
+    WriteWholeFile(dev + "/idProduct", "4a48\n");
     EXPECT_EQ(5, SearchCom(5));
     unsetenv("QZ_SYSFS");
 }

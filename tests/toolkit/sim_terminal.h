@@ -11,6 +11,7 @@
 
 #include "harness.h"
 #include "simos.h"
+#include "../whole_file.h"
 
 class SimTerminal : public ::testing::Test {
   protected:
@@ -27,15 +28,9 @@ class SimTerminal : public ::testing::Test {
     }
 
     // Whole content of a terminal file, read from the host side.
-    std::string Slurp(const std::string& name) const {
-        std::ifstream in(root_ + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Slurp(const std::string& name) const { return ReadWholeFile(root_ + "/" + name); }
     void Put(const std::string& name, const std::string& content) const {
-        std::ofstream out(root_ + "/" + name, std::ios::binary | std::ios::trunc);
-        out << content;
+        WriteWholeFile(root_ + "/" + name, content);
     }
 
     sim::TempFolder folder_{"qz_flash_"};

@@ -13,9 +13,7 @@
 #include "tool_run.h"
 
 using tooltest::Output;
-using tooltest::ReadFile;
 using tooltest::TempDir;
-using tooltest::WriteFile;
 
 namespace {
 
@@ -44,12 +42,12 @@ struct Build {
     Build() {
         mkdir((root / "arm").c_str(), 0755);
         for (const char* tool : {"armcc.exe", "armlink.exe", "fromelf.exe"}) {
-            WriteFile(root / "arm/" + tool, kFakeTool);
+            WriteWholeFile(root / "arm/" + tool, kFakeTool);
             chmod((root / "arm/" + tool).c_str(), 0755);
         }
         mkdir(P.c_str(), 0755);
-        WriteFile(P + "/main.c", "int htmain(void) { return 0; }\n");
-        WriteFile(P + "/util.c", "int util;\n");
+        WriteWholeFile(P + "/main.c", "int htmain(void) { return 0; }\n");
+        WriteWholeFile(P + "/util.c", "int util;\n");
     }
     Output Run(const std::string& args, const std::string& fail = "") const {
         return tooltest::Run(work.path, "QZ_ARM_ROOT='" + root.path + "' FAKE_LOG='" +
@@ -58,7 +56,7 @@ struct Build {
     }
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
-        std::string log = ReadFile(work / "tools.log"), line;
+        std::string log = ReadWholeFile(work / "tools.log"), line;
         for (char c : log)
             if (c == '\n') {
                 lines.push_back(line);
@@ -89,14 +87,14 @@ TEST(Armbuild, SingleFileCommandLinesAndControlFile) {
         R + "/arm/fromelf.exe " + P + "/main.a -c -o " + P + "/main.hex -bin",
     };
     EXPECT_EQ(b.Lines(), expected);
-    EXPECT_EQ(ReadFile(b.work / "dowm.ini"), P + "/main.hex");
+    EXPECT_EQ(ReadWholeFile(b.work / "dowm.ini"), P + "/main.hex");
 }
 
 TEST(Armbuild, ProjectModeBuildsEveryListedModule) {
     Build b;
     const std::string& P = b.P;
     const std::string R = b.root.path;
-    WriteFile(P + "/project.prg", "main util\xFFrest is not read");
+    WriteWholeFile(P + "/project.prg", "main util\xFFrest is not read");
     Output out = b.Run(P + "/main.c /inc /lib x.o");
     EXPECT_EQ(out.text, std::string(kBanner) + "Project!\n");
     std::vector<std::string> expected = {
@@ -108,18 +106,18 @@ TEST(Armbuild, ProjectModeBuildsEveryListedModule) {
         R + "/arm/fromelf.exe " + P + "/main.L -c -o " + P + "/main.hex -bin ",
     };
     EXPECT_EQ(b.Lines(), expected);
-    EXPECT_EQ(ReadFile(b.work / "dowm.ini"), P + "/main.hex");
+    EXPECT_EQ(ReadWholeFile(b.work / "dowm.ini"), P + "/main.hex");
 }
 
 TEST(Armbuild, ASourceWithoutFolderFindsItsProjectFileInTheCurrentDirectory) {
     Build b;
-    WriteFile(b.work / "main.c", "int htmain(void) { return 0; }\n");
-    WriteFile(b.work / "project.prg", "main\xFF");
+    WriteWholeFile(b.work / "main.c", "int htmain(void) { return 0; }\n");
+    WriteWholeFile(b.work / "project.prg", "main\xFF");
     Output out = b.Run("main.c /inc /lib");
     EXPECT_EQ(out.text, std::string(kBanner) + "Project!\n");
     ASSERT_EQ(b.Lines().size(), 3u);
     EXPECT_NE(b.Lines()[0].find(" -c main.c  -o main.o "), std::string::npos);
-    EXPECT_EQ(ReadFile(b.work / "dowm.ini"), "main.hex");
+    EXPECT_EQ(ReadWholeFile(b.work / "dowm.ini"), "main.hex");
 }
 
 TEST(Armbuild, AFailedStepEndsTheBuildWithoutControlFile) {
@@ -143,11 +141,11 @@ TEST(Armbuild, AFailedStepEndsTheBuildWithoutControlFile) {
         Build b;
         std::string prefix = kBanner;
         if (c.project) {
-            WriteFile(b.P + "/project.prg", c.project);
+            WriteWholeFile(b.P + "/project.prg", c.project);
             prefix += "Project!\n";
         }
-        if (c.stale) WriteFile(b.P + "/" + c.stale, "old");
-        WriteFile(b.work / "dowm.ini", "old");
+        if (c.stale) WriteWholeFile(b.P + "/" + c.stale, "old");
+        WriteWholeFile(b.work / "dowm.ini", "old");
         Output out = b.Run(b.P + "/main.c /inc /lib", c.fail);
         EXPECT_EQ(out.text, prefix + c.message) << c.name;
         EXPECT_EQ(out.status, 0) << c.name;
@@ -158,7 +156,7 @@ TEST(Armbuild, AFailedStepEndsTheBuildWithoutControlFile) {
     }
     // The empty module name is compiled, and its missing source fails.
     Build b;
-    WriteFile(b.P + "/project.prg", "main ");
+    WriteWholeFile(b.P + "/project.prg", "main ");
     b.Run(b.P + "/main.c /inc /lib");
     ASSERT_EQ(b.Lines().size(), 2u);
     EXPECT_NE(b.Lines()[1].find(" -c " + b.P + "/.c  -o " + b.P + "/.o "), std::string::npos);
@@ -167,7 +165,7 @@ TEST(Armbuild, AFailedStepEndsTheBuildWithoutControlFile) {
 TEST(Armbuild, TooFewOrEmptyArgumentsOnlyRemoveTheOldControlFile) {
     for (const char* args : {"", "a.c /inc", "'' /inc /lib", "a.c '' /lib", "a.c /inc ''"}) {
         Build b;
-        WriteFile(b.work / "dowm.ini", "old");
+        WriteWholeFile(b.work / "dowm.ini", "old");
         Output out = b.Run(args);
         EXPECT_EQ(out.text, kBanner) << args;
         EXPECT_EQ(out.status, 0);
@@ -200,7 +198,7 @@ struct RealBuild {
             work.path, "arm-none-eabi-objdump -d -j .text --stop-address=0x81064004 " + linked);
         EXPECT_NE(section.text.find("81064000 <__qz_entry>:"), std::string::npos);
         // The flat image begins with the start-up code: stmfd sp!, {r4-r11, lr}.
-        std::string bytes = ReadFile(image);
+        std::string bytes = ReadWholeFile(image);
         ASSERT_GT(bytes.size(), 4u);
         EXPECT_EQ(bytes.substr(0, 4), std::string("\xf0\x4f\x2d\xe9", 4));
     }
@@ -209,23 +207,23 @@ struct RealBuild {
 TEST(ArmbuildToolchain, BuildsTheDemonstrationAsOneFile) {
     RealBuild b;
     std::string src = b.work / "hello.c";
-    WriteFile(src, ReadFile(std::string(DEMO_DIR) + "/hello.c"));
+    WriteWholeFile(src, ReadWholeFile(std::string(DEMO_DIR) + "/hello.c"));
     Output out = b.Run(src);
     EXPECT_EQ(out.text, kBanner);
-    EXPECT_EQ(ReadFile(b.work / "dowm.ini"), b.work / "hello.hex");
+    EXPECT_EQ(ReadWholeFile(b.work / "dowm.ini"), b.work / "hello.hex");
     b.CheckImage(b.work / "hello.a", b.work / "hello.hex");
-    std::string log = ReadFile(b.work / "tools.log");
+    std::string log = ReadWholeFile(b.work / "tools.log");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
 }
 
 TEST(ArmbuildToolchain, BuildsTheDemonstrationAsAProject) {
     RealBuild b;
     for (const char* name : {"main.c", "util.c"})
-        WriteFile(b.work / name, ReadFile(std::string(DEMO_DIR) + "/" + name));
-    WriteFile(b.work / "project.prg", "main util\xFF");
+        WriteWholeFile(b.work / name, ReadWholeFile(std::string(DEMO_DIR) + "/" + name));
+    WriteWholeFile(b.work / "project.prg", "main util\xFF");
     Output out = b.Run(b.work / "main.c");
     EXPECT_EQ(out.text, std::string(kBanner) + "Project!\n");
-    EXPECT_EQ(ReadFile(b.work / "dowm.ini"), b.work / "main.hex");
+    EXPECT_EQ(ReadWholeFile(b.work / "dowm.ini"), b.work / "main.hex");
     b.CheckImage(b.work / "main.L", b.work / "main.hex");
     Output symbols = tooltest::Run(
         b.work.path, "arm-none-eabi-nm main.L | grep -c ' T \\(htmain\\|date_line\\)$'");
@@ -288,20 +286,20 @@ TEST(ArmbuildToolchain, TheBuiltDemonstrationIsSentToTheTerminal) {
     for (const Case& c : cases) {
         RealBuild b;
         for (const char* name : c.sources)
-            WriteFile(b.work / name, ReadFile(std::string(DEMO_DIR) + "/" + name));
-        if (c.project) WriteFile(b.work / "project.prg", c.project);
+            WriteWholeFile(b.work / name, ReadWholeFile(std::string(DEMO_DIR) + "/" + name));
+        if (c.project) WriteWholeFile(b.work / "project.prg", c.project);
         b.Run(b.work / c.sources[0]);
-        std::string image = ReadFile(b.work / c.image);
+        std::string image = ReadWholeFile(b.work / c.image);
         ASSERT_FALSE(image.empty()) << c.image;
         Output sent = tooltest::Run(
             b.work.path, "QZ_USB_BUS='" + terminal.bus + "' '" + program / "hcdown" + "' 1");
         EXPECT_EQ(sent.text, "*******V1.00.02 2016.06.02*******\n" + b.work / c.image +
                                  " \nfilename " + c.image + " \nport 1 \n Result 0");
-        EXPECT_EQ(ReadFile(terminal.flash + "/" + c.stored), image) << c.image;
+        EXPECT_EQ(ReadWholeFile(terminal.flash + "/" + c.stored), image) << c.image;
     }
     EXPECT_TRUE(hcsimtest::Stop(terminal.pid));
     terminal.pid = -1;
-    EXPECT_EQ(ReadFile(terminal.errors), "");
+    EXPECT_EQ(ReadWholeFile(terminal.errors), "");
 }
 
 #endif

@@ -29,11 +29,6 @@ std::string Path(const std::string& name) {
     return g_dir + (name[0] == 'I' ? "/" : "/dataszd/") + name;
 }
 
-std::string Slurp(const std::string& path) { return tooltest::ReadFile(path); }
-void Write(const std::string& path, const std::string& content) {
-    tooltest::WriteFile(path, content);
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -81,12 +76,12 @@ class Office : public ::testing::Test {
     std::string Changed(const std::string& name,
                         const std::function<void(std::vector<std::string>&)>& edit,
                         bool lastEnded = true) {
-        std::vector<std::string> lines = Lines(Slurp(Path(name)));
+        std::vector<std::string> lines = Lines(ReadWholeFile(Path(name)));
         edit(lines);
         std::string text = Join(lines);
         if (!lastEnded) text.pop_back();
         std::string path = g_dir + "/changed-" + name;
-        Write(path, text);
+        WriteWholeFile(path, text);
         return path;
     }
 };
@@ -155,7 +150,7 @@ TEST_F(Office, RollBackReplacesTheEarlierStation) {
 
 // Each damage is found at the line where it is, and only the damaged part.
 TEST_F(Office, DefectsAtTheirLine) {
-    std::vector<std::string> lines = Lines(Slurp(Path("FWD12001.szd")));
+    std::vector<std::string> lines = Lines(ReadWholeFile(Path("FWD12001.szd")));
     int station2 = LineOf(lines, "<测站 编号=\"2\"");
     int station3 = LineOf(lines, "<测站 编号=\"3\"");
     int summary = LineOf(lines, "<测段小结");
@@ -210,7 +205,7 @@ TEST_F(Office, DefectsAtTheirLine) {
 // A power cut in the middle of a station: the torn last line is named, the
 // lines before it still check.
 TEST_F(Office, TornTail) {
-    std::vector<std::string> lines = Lines(Slurp(Path("OPEN0001.szd")));
+    std::vector<std::string> lines = Lines(ReadWholeFile(Path("OPEN0001.szd")));
     int last = (int)lines.size();
     std::string path = Changed(
         "OPEN0001.szd", [](std::vector<std::string>& l) { l.back().resize(l.back().size() / 2); },
@@ -226,7 +221,7 @@ TEST_F(Office, TornTail) {
 // Cut at every byte: a cut inside a line is always named as a torn last
 // line, a cut at a line end leaves a section without its summary.
 TEST_F(Office, CutAtEveryByte) {
-    std::string whole = Slurp(Path("FWD12001.szd"));
+    std::string whole = ReadWholeFile(Path("FWD12001.szd"));
     for (size_t n = 1; n < whole.size(); ++n) {
         std::string part = whole.substr(0, n);
         office::Section s = office::ReadSectionText(part, "cut");
@@ -285,16 +280,16 @@ TEST_F(Office, MarkAndIAngleFiles) {
     std::string dir = g_dir + "/iangle";
     fs::create_directories(dir);
     fs::copy_file(Path("I2612111.jm"), dir + "/I2612111.jm", fs::copy_options::overwrite_existing);
-    std::vector<std::string> l = Lines(Slurp(Path("I2612111.ij")));
+    std::vector<std::string> l = Lines(ReadWholeFile(Path("I2612111.ij")));
     l[9] = "0.12\"";
-    Write(dir + "/I2612111.ij", Join(l));
+    WriteWholeFile(dir + "/I2612111.ij", Join(l));
     a = office::ReadIAngleFile(dir + "/I2612111.ij");
     ASSERT_EQ(a.defects.size(), 1u);
     EXPECT_EQ(a.defects[0].line, 10);
 
-    std::vector<std::string> u = Lines(Slurp(Path("BM100001.ud")));
+    std::vector<std::string> u = Lines(ReadWholeFile(Path("BM100001.ud")));
     u[5][10] = u[5][10] == 'A' ? 'B' : 'A';
-    Write(g_dir + "/changed.ud", Join(u));
+    WriteWholeFile(g_dir + "/changed.ud", Join(u));
     m = office::ReadMarkFile(g_dir + "/changed.ud");
     ASSERT_EQ(m.defects.size(), 1u);
     EXPECT_EQ(m.defects[0].line, 6);
@@ -390,7 +385,7 @@ TEST_F(Office, ExportAndProfile) {
     std::string svg = g_dir + "/profile.svg";
     r = Hcbook("line --svg=" + svg + " " + Path("FWD12001.szd") + " " + Path("BAK21001.szd"));
     ASSERT_EQ(r.status, 0) << r.text;
-    std::string pic = Slurp(svg);
+    std::string pic = ReadWholeFile(svg);
     EXPECT_NE(pic.find("<polyline"), std::string::npos);
     EXPECT_NE(pic.find(">BM2 0.0083</text>"), std::string::npos) << pic;
 }

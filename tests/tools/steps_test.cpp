@@ -29,7 +29,7 @@ TEST(ProjectFile, NamesAreSplitAtEverySpaceUpToByteFF) {
     };
     tooltest::TempDir dir;
     for (const Case& c : cases) {
-        tooltest::WriteFile(dir / "project.prg", c.bytes);
+        WriteWholeFile(dir / "project.prg", c.bytes);
         Names names;
         ASSERT_TRUE(armbuild::ReadProjectFile(dir / "project.prg", names));
         EXPECT_EQ(names, c.names) << c.bytes;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "pc_files.h"
+#include "../whole_file.h"
 
 namespace tooltest {
 
@@ -22,19 +23,8 @@ struct TempDir {
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 inline void CopyProgram(const std::string& from, const std::string& to) {
-    WriteFile(to, ReadFile(from));
+    WriteWholeFile(to, ReadWholeFile(from));
     chmod(to.c_str(), 0755);
 }
 

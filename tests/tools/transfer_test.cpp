@@ -9,10 +9,8 @@
 #include "tool_run.h"
 
 using tooltest::Output;
-using tooltest::ReadFile;
 using tooltest::Run;
 using tooltest::TempDir;
-using tooltest::WriteFile;
 
 namespace {
 
@@ -32,7 +30,7 @@ struct ToolFolder {
         if (!fail.empty()) env += "QZ_STUB_FAIL='" + fail + "' ";
         return tooltest::Run(cwd, env + "'" + dir / tool + "' " + args);
     }
-    std::string Calls() const { return ReadFile(dir / "calls.log"); }
+    std::string Calls() const { return ReadWholeFile(dir / "calls.log"); }
 };
 
 const char kDownBanner[] = "*******V1.00.02 2016.06.02*******\n";
@@ -60,7 +58,7 @@ TEST(Hcdown, SendsTheFileOfDowmIniAndShowsItsName) {
             for (size_t at; (at = s.find('~')) != std::string::npos;) s.replace(at, 1, work.path);
             return s;
         };
-        WriteFile(work / "dowm.ini", fill(c.ini));
+        WriteWholeFile(work / "dowm.ini", fill(c.ini));
         Output out = t.Run(work.path, c.args);
         EXPECT_EQ(out.status, 0);
         EXPECT_EQ(out.text, kDownBanner + fill(c.sent) + " \nfilename " + c.shown + " \nport " +
@@ -75,7 +73,7 @@ TEST(Hcdown, PassesALineOfAnyLengthWhole) {
     ToolFolder t(HCDOWN_PATH);
     TempDir work;
     std::string path = "/" + std::string(1200, 'L') + "/X.hex";
-    WriteFile(work / "dowm.ini", path + "\n");
+    WriteWholeFile(work / "dowm.ini", path + "\n");
     Output out = t.Run(work.path, "1");
     EXPECT_EQ(t.Calls(), "SendFileToHc|1|05|" + path + "|(null)|(null)\n");
     EXPECT_NE(out.text.find("filename X.hex \n"), std::string::npos);
@@ -84,7 +82,7 @@ TEST(Hcdown, PassesALineOfAnyLengthWhole) {
 TEST(Hcdown, PrintsTheResultCodeOfAFailedTransfer) {
     ToolFolder t(HCDOWN_PATH);
     TempDir work;
-    WriteFile(work / "dowm.ini", "/x/BAD.hex");
+    WriteWholeFile(work / "dowm.ini", "/x/BAD.hex");
     Output out = t.Run(work.path, "1", "BAD=3");
     EXPECT_EQ(out.text,
               std::string(kDownBanner) + "/x/BAD.hex \nfilename BAD.hex \nport 1 \n Result 3");
@@ -103,7 +101,7 @@ TEST(Hcdown, MissingControlFileOrLibraryEndsWithoutACall) {
     {
         ToolFolder t(HCDOWN_PATH, false);
         TempDir work;
-        WriteFile(work / "dowm.ini", "/x/A.hex");
+        WriteWholeFile(work / "dowm.ini", "/x/A.hex");
         Output out = t.Run(work.path, "1");
         EXPECT_EQ(out.text, std::string(kDownBanner) + "/x/A.hex \nfilename A.hex \nport 1 ");
         EXPECT_EQ(out.status, 0);
@@ -113,7 +111,7 @@ TEST(Hcdown, MissingControlFileOrLibraryEndsWithoutACall) {
 TEST(Hcup, FetchesTheFileOfUpIniIntoUpfileBesideTheProgram) {
     ToolFolder t(HCUP_PATH);
     TempDir elsewhere;  // the current directory plays no part
-    WriteFile(t.dir / "up.ini", "DATA.TXT\r\n");
+    WriteWholeFile(t.dir / "up.ini", "DATA.TXT\r\n");
     Output out = t.Run(elsewhere.path);
     std::string pcPath = t.dir / "upfile/DATA.TXT";
     EXPECT_EQ(out.text, std::string(kBanner) + "\nHC:DATA.TXT \nPC: " + pcPath + "\nresult:0 ");
@@ -130,7 +128,7 @@ TEST(Hcup, MissingOrEmptyControlFileIsReported) {
     EXPECT_EQ(out.text, kBanner + t.dir / "up.ini" + " file error! ");
     EXPECT_EQ(out.status, 0);
     for (const char* empty : {"", "\n", "\r\n"}) {
-        WriteFile(t.dir / "up.ini", empty);
+        WriteWholeFile(t.dir / "up.ini", empty);
         out = t.Run(t.dir.path);
         EXPECT_EQ(out.text, std::string(kBanner) + " file empty error! ");
         EXPECT_EQ(out.status, 0);
@@ -143,7 +141,7 @@ TEST(Hcdownall, SendsEveryDbfFileInNameOrderAndStopsAtTheFirstFailure) {
     std::string folder = t.dir / "dowmfile";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     for (const char* name : {"c.dbf", "B.DBF", "a.dbf", "notes.txt"})
-        WriteFile(folder + "/" + name, "x");
+        WriteWholeFile(folder + "/" + name, "x");
     ASSERT_EQ(mkdir((folder + "/sub.dbf").c_str(), 0755), 0);  // a folder is not sent
 
     Output out = t.Run(t.dir.path, "", "B.DBF=5");
@@ -157,7 +155,7 @@ TEST(Hcdownall, MoreThanTwentyFilesAreAllSent) {
     ToolFolder t(HCDOWNALL_PATH);
     std::string folder = t.dir / "dowmfile";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    for (int i = 10; i < 35; ++i) WriteFile(folder + "/f" + std::to_string(i) + ".dbf", "x");
+    for (int i = 10; i < 35; ++i) WriteWholeFile(folder + "/f" + std::to_string(i) + ".dbf", "x");
     Output out = t.Run(t.dir.path);
     EXPECT_EQ(out.text, std::string(kBanner) + "\n Result tatol:25 down 0");
     std::string calls = t.Calls();
