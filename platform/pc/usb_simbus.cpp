@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "pc_debug.h"
 #include "pc_usb.h"
 #include "simbus.h"
 
@@ -118,7 +119,15 @@ std::unique_ptr<UsbHandle> UsbHandle::Open(const std::string& path) {
     std::string file = simbus::BusDir() + "/" + found;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (file.size() >= sizeof addr.sun_path) return nullptr;
+    if (file.size() >= sizeof addr.sun_path) {
+        // A socket name holds fewer bytes than a folder path may: say so, as
+        // the caller only sees that the device could not be opened.
+        std::string said = "\nUSB bus path too long for a socket name (" +
+                           std::to_string(file.size()) + " bytes, at most " +
+                           std::to_string(sizeof addr.sun_path - 1) + "): " + file;
+        DebugOutput(said.c_str());
+        return nullptr;
+    }
     std::memcpy(addr.sun_path, file.c_str(), file.size() + 1);
     int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0) return nullptr;

@@ -1,6 +1,8 @@
 // The PC platform layer: message loop order and timers on a manual clock,
-// GBK debugger output.
+// GBK debugger output, the simulated USB bus.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,8 +12,11 @@
 
 #include "pc_clock.h"
 #include "pc_debug.h"
+#include "pc_files.h"
 #include "pc_ui.h"
+#include "pc_usb.h"
 #include "pc_window.h"
+#include "simbus.h"
 
 namespace {
 
@@ -129,6 +134,36 @@ TEST(Debug, TextsAreGbkAndReadAsUtf8) {
     EXPECT_EQ("\n\xB7\xA2\xCB\xCD\xCD\xEA\xB3\xC9", seen);
     EXPECT_EQ("\n发送完成", pc::GbkToUtf8(seen));
     EXPECT_EQ("ab?", pc::GbkToUtf8("ab\xFF"));  // a cut-off sequence
+}
+
+// A bus folder deeper than a socket name can hold: opening a terminal found
+// there fails, and the debugger output says why instead of staying silent.
+TEST(UsbBus, FolderTooLongForASocketNameIsSaid) {
+    std::string top = pc::MakeTempFolder();
+    ASSERT_FALSE(top.empty());
+    std::string bus = top;
+    while (bus.size() < 120) {
+        bus += "/" + std::string(30, 'd');
+        ASSERT_EQ(0, mkdir(bus.c_str(), 0700)) << bus;
+    }
+    std::string name = simbus::InterfaceName("0471", "4a49", "long");
+    ASSERT_EQ(0, mknod((bus + "/" + name).c_str(), S_IFSOCK | 0600, 0));
+    const char* before = getenv("QZ_USB_BUS");
+    std::string kept = before ? before : "";
+    setenv("QZ_USB_BUS", bus.c_str(), 1);
+
+    std::string seen;
+    pc::SetDebugSink([&](const std::string& t) { seen += t; });
+    EXPECT_EQ(nullptr, pc::UsbHandle::Open(simbus::kPathPrefix + name));
+    pc::SetDebugSink(nullptr);
+    EXPECT_NE(std::string::npos, seen.find("too long for a socket name")) << seen;
+    EXPECT_NE(std::string::npos, seen.find(bus + "/" + name)) << seen;
+
+    if (before)
+        setenv("QZ_USB_BUS", kept.c_str(), 1);
+    else
+        unsetenv("QZ_USB_BUS");
+    pc::RemoveTree(top);
 }
 
 }  // namespace

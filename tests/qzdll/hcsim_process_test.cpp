@@ -5,6 +5,7 @@
 #include "../hcsim_process.h"
 #include "link_fixture.h"
 #include "packet.h"
+#include "pc_files.h"
 
 namespace {
 
@@ -38,6 +39,24 @@ TEST_F(HcsimProcess, ServesTheFlashRootWithTheGivenClock) {
                   return qz::PacketFetchFiles({{pc_ + "/L.TXT", "/FLASH/SEC/LINE1.TXT"}}, 0);
               }));
     EXPECT_EQ("recorded by the field book", ReadWholeFile(pc_ + "/L.TXT"));
+}
+
+TEST(HcsimStart, BusFolderTooLongForASocketNameIsRefused) {
+    std::string folder = pc::MakeTempFolder();
+    ASSERT_FALSE(folder.empty());
+    std::string bus = folder + "/" + std::string(120, 'b');
+    std::string said;
+    pid_t pid = hcsimtest::Start(HCSIM_PATH, {"--root", folder, "--bus", bus}, &said,
+                                 folder + "/errors.txt");
+    ASSERT_GE(pid, 0);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    EXPECT_EQ("", said);
+    EXPECT_NE(std::string::npos,
+              ReadWholeFile(folder + "/errors.txt").find("bus path too long: " + bus))
+        << ReadWholeFile(folder + "/errors.txt");
+    pc::RemoveTree(folder);
 }
 
 }  // namespace
