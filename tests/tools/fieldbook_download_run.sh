@@ -20,7 +20,9 @@ printf '/* The field book: every module comes from its libraries. */\n' > app/fb
   "$arm/fieldbook/libfieldbook_app.a(htmain.cpp.obj)" \
   "$arm/fieldbook/libfieldbook_time.a(leveltime.cpp.obj)" \
   "$arm/fieldbook/libfieldbook_util.a(utils.cpp.obj)" \
-  "$arm/toolkit/libtoolkit.a(armiobase.cpp.obj)" > armbuild.txt)
+  "$arm/fieldbook/libfieldbook_codec.a(codec.cpp.obj)" \
+  "$arm/toolkit/libtoolkit.a(armiobase.cpp.obj)" \
+  "$arm/toolkit/libtoolkit_text.a(numtext.cpp.obj)" > armbuild.txt)
 [ "$(cat app/dowm.ini)" = fbook.hex ] || { echo "armbuild:"; cat app/armbuild.txt; exit 1; }
 [ -s app/fbook.hex ] || { echo "armbuild made no image"; exit 1; }
 
