@@ -27,6 +27,7 @@
 #include "levelstation.h"
 #include "qzkeys.h"
 #include "simos.h"
+#include "../tests/whole_file.h"
 
 namespace {
 
@@ -41,17 +42,6 @@ const char kProject[] =
 std::string root, baseState, baseRecord;
 
 std::string Host(const char* name) { return root + "/" + name; }
-
-std::string Slurp(const std::string& path) {
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    fclose(f);
-    return out;
-}
 
 void Put(const std::string& path, const std::string& content) {
     FILE* f = fopen(path.c_str(), "wb");
@@ -99,8 +89,8 @@ void Start() {
         if (n == 2 && !s.SaveMsg("C1", 0.5, kNoParam, "<数据 标志=\"末站\">1 2</数据>", true))
             abort();
     }
-    baseState = Slurp(Host("gb2dBN.tmp"));
-    baseRecord = Slurp(Host("dataszd/FUZZ0001.szd"));
+    baseState = ReadWholeFile(Host("gb2dBN.tmp"));
+    baseRecord = ReadWholeFile(Host("dataszd/FUZZ0001.szd"));
     if (baseState.size() < 16 || baseRecord.empty()) abort();
 }
 
@@ -159,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckText(s.backupPath, sizeof s.backupPath);
         CheckText(s.sectionMark, sizeof s.sectionMark);
         CheckText(s.info.temperature, sizeof s.info.temperature);
-        if (Slurp(Host("dataszd/FUZZ0001.szd")).size() != s.recordLength) abort();
+        if (ReadWholeFile(Host("dataszd/FUZZ0001.szd")).size() != s.recordLength) abort();
         int last = s.stationCount < 40 ? s.stationCount + 1 : 40;
         for (int n = 0; n <= last; ++n) s.GetStation(n);
     } else if (s.state != SectionNone || s.station) {
