@@ -268,7 +268,7 @@ int Verify(std::ostream& out, const std::vector<std::string>& paths) {
             ++bad;
             continue;
         }
-        out << (defects.empty() ? ", checks\n" : Format(", %zu defects\n", defects.size()));
+        out << (defects.empty() ? ", checks\n" : Format(", %d defects\n", (int)defects.size()));
         PrintDefects(out, defects);
         PrintUnprotected(out, unprotected);
         if (!defects.empty()) ++bad;
@@ -497,7 +497,7 @@ int Export(std::ostream& out, const std::vector<std::string>& paths, const Optio
         for (const office::Table& t : tables) {
             std::string path = o.output + "/" + t.name + ".csv";
             if (!WriteFile(path, office::CsvOf(t))) return 1;
-            std::fprintf(stderr, "%s: %zu rows\n", P(path).c_str(), t.rows.size());
+            std::fprintf(stderr, "%s: %d rows\n", P(path).c_str(), (int)t.rows.size());
         }
         *wrote = true;
         return status;
@@ -615,10 +615,10 @@ int LineReport(std::ostream& out, const std::vector<std::string>& paths, const O
     }
     for (size_t k = 0; k < line.segments.size(); ++k) {
         const office::Segment& s = line.segments[k];
-        out << Format("Segment %zu: ", k + 1) << s.legs[0].from;
+        out << Format("Segment %d: ", (int)k + 1) << s.legs[0].from;
         for (const office::Leg& l : s.legs) out << " -> " << l.to;
-        out << Format(", %zu section%s, %.3f km, ", s.legs.size(), s.legs.size() == 1 ? "" : "s",
-                      s.km)
+        out << Format(", %d section%s, %.3f km, ", (int)s.legs.size(),
+                      s.legs.size() == 1 ? "" : "s", s.km)
             << (s.loop ? Format("a loop: closes with %+.2f mm\n", s.height * 1000)
                        : Format("total %+.5f m\n", s.height));
     }
@@ -662,8 +662,8 @@ void PrintAccuracy(std::ostream& out, const office::Accuracy& a, bool withKnown)
                             : std::string())
             << "\n";
     }
-    out << Format("M_W = ±%.2f mm per km from %zu closure%s ([WW/F] = %.2f mm²/km)", a.mW,
-                  a.closures.size(), a.closures.size() == 1 ? "" : "s", a.sumW);
+    out << Format("M_W = ±%.2f mm per km from %d closure%s ([WW/F] = %.2f mm²/km)", a.mW,
+                  (int)a.closures.size(), a.closures.size() == 1 ? "" : "s", a.sumW);
     if (a.mWLimit > 0)
         out << Format(": limit %.2f mm, %s\n", a.mWLimit, a.WWithin() ? "pass" : "FAIL");
     else
@@ -746,9 +746,10 @@ int AdjustReport(std::ostream& out, const std::vector<std::string>& paths, const
     std::string source;
     double prior = APriori(o, j.line, &source);
     office::Adjustment a = office::Adjust(j.line, known, prior);
-    out << Format("Adjustment of %zu section%s between %zu points, %zu of them known (",
-                  j.line.pairs.size(), j.line.pairs.size() == 1 ? "" : "s",
-                  office::PointsOf(j.line).size(), known.points.size() - a.unusedKnown.size())
+    out << Format("Adjustment of %d section%s between %d points, %d of them known (",
+                  (int)j.line.pairs.size(), j.line.pairs.size() == 1 ? "" : "s",
+                  (int)office::PointsOf(j.line).size(),
+                  (int)(known.points.size() - a.unusedKnown.size()))
         << P(o.known) << ")\n";
     PrintAdjustment(out, a, source);
     return LineFaults(j) || !a.done || (a.tested && !a.passed) ? 1 : 0;
@@ -776,8 +777,8 @@ int Report(std::ostream& out, const std::vector<std::string>& paths, const Optio
     }
     if (!WriteFile(o.output, office::ReportHtml(in))) return 1;
     int status = FileDefects(j.files) ? 1 : 0;
-    out << "Report: " << P(o.output) << Format(" (%zu sections", j.files.sections.size())
-        << (paired ? Format(", %zu paired)\n", j.line.pairs.size())
+    out << "Report: " << P(o.output) << Format(" (%d sections", (int)j.files.sections.size())
+        << (paired ? Format(", %d paired)\n", (int)j.line.pairs.size())
                    : std::string(", none paired)\n"));
     return status;
 }

@@ -253,7 +253,7 @@ std::string ProfileSvg(const Line& line, const Segment& segment, const Adjustmen
 
 std::string SegmentTitle(const Line& line, size_t k) {
     const Segment& seg = line.segments[k];
-    return Format("Segment %zu: ", k + 1) + seg.From() + " -> " + seg.To() +
+    return Format("Segment %d: ", (int)k + 1) + seg.From() + " -> " + seg.To() +
            (seg.loop ? " (a loop)" : "") + Format(", %.3f km", seg.km);
 }
 

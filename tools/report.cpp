@@ -83,7 +83,7 @@ void Overview(std::ostringstream& o, const ReportInput& in) {
           << H(StatusText(s.status)) << ", "
           << (s.defects.empty()
                   ? "<span class=\"pass\">every element checks</span>"
-                  : Format("<span class=\"fail\">%zu defects</span>", s.defects.size()))
+                  : Format("<span class=\"fail\">%d defects</span>", (int)s.defects.size()))
           << "</td></tr>\n";
     }
     for (const MarkFile& m : in.marks)
@@ -91,7 +91,7 @@ void Overview(std::ostringstream& o, const ReportInput& in) {
           << " 上下标志</td><td></td><td></td><td class=\"n\">" << H(m.height) << "</td><td>"
           << (m.defects.empty()
                   ? "<span class=\"pass\">checks</span>"
-                  : Format("<span class=\"fail\">%zu defects</span>", m.defects.size()))
+                  : Format("<span class=\"fail\">%d defects</span>", (int)m.defects.size()))
           << "</td></tr>\n";
     o << "</tbody>\n</table>\n";
 }
