@@ -467,6 +467,7 @@ TEST_F(Office, NetworkOnTheCommandLine) {
 
 TEST_F(Office, CommandLine) {
     std::string fwd = Path("FWD12001.szd"), bak = Path("BAK21001.szd");
+    WriteWholeFile(g_dir + "/notes.txt", "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n<项目 />\n");
     struct Case {
         std::string args;
         int status;
@@ -495,7 +496,7 @@ TEST_F(Office, CommandLine) {
         {"verify", 2, "no file"},
         {"verify " + g_dir + "/missing.szd", 1, "missing.szd: cannot be read: No such file"},
         {"verify " + Path("BM100001.ud"), 0, "not covered by the check values: the point name"},
-        {"verify " + g_dir + "/control.csv", 1, "control.csv: not a section record file"},
+        {"verify " + g_dir + "/notes.txt", 1, "notes.txt: not a section record file"},
         {"verify --known=x.csv " + fwd, 2, "verify takes no option --known"},
         {"adjust " + fwd, 2, "adjust needs --known"},
         {"adjust --known " + g_dir + "/nothere.csv " + fwd, 2, "nothere.csv: cannot be read"},
