@@ -467,7 +467,8 @@ TEST_F(Office, NetworkOnTheCommandLine) {
 
 TEST_F(Office, CommandLine) {
     std::string fwd = Path("FWD12001.szd"), bak = Path("BAK21001.szd");
-    WriteWholeFile(g_dir + "/notes.txt", "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n<项目 />\n");
+    WriteWholeFile(g_dir + "/notes.txt",
+                   "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n<项目 />\n");
     struct Case {
         std::string args;
         int status;

@@ -59,17 +59,17 @@ TEST(ReportInBrowser, PrintsEveryStationWithinThePage) {
     tooltest::TempDir dir;
     std::string go = LINE_EXAMPLE "/line01go.szd", bk = LINE_EXAMPLE "/line01bk.szd";
     WriteWholeFile(dir / "control.csv", "name,height\nbm01,100.0\n");
-    tooltest::Output r = tooltest::Run(dir.path, std::string(HCBOOK_PATH) +
-                                                     " report -o report.html --known control.csv " +
-                                                     go + " " + bk + " " LINE_EXAMPLE "/bm0201.ud",
-                                       true);
+    tooltest::Output r =
+        tooltest::Run(dir.path,
+                      std::string(HCBOOK_PATH) + " report -o report.html --known control.csv " +
+                          go + " " + bk + " " LINE_EXAMPLE "/bm0201.ud",
+                      true);
     ASSERT_EQ(r.status, 0) << r.text;
 
     std::string url = "file://" + dir.path + "/report.html";
-    r = tooltest::Run(dir.path, std::string("timeout 180 ") + kChromium +
-                                    " --user-data-dir=" + dir.path +
-                                    "/profile-pdf --no-pdf-header-footer --print-to-pdf=report.pdf " +
-                                    url);
+    r = tooltest::Run(dir.path,
+                      std::string("timeout 180 ") + kChromium + " --user-data-dir=" + dir.path +
+                          "/profile-pdf --no-pdf-header-footer --print-to-pdf=report.pdf " + url);
     ASSERT_FALSE(ReadWholeFile(dir / "report.pdf").empty()) << "no PDF: " << r.text;
     r = tooltest::Run(dir.path, std::string("timeout 180 ") + kChromium +
                                     " --user-data-dir=" + dir.path +
@@ -79,9 +79,9 @@ TEST(ReportInBrowser, PrintsEveryStationWithinThePage) {
     ASSERT_FALSE(ReadWholeFile(dir / "report.png").empty()) << "no PNG: " << r.text;
 
     std::string text = tooltest::Run(dir.path, "pdftotext -layout report.pdf -").text;
-    for (const char* heading : {"水准测量记录手簿", "测段一览", "往返测高差", "线路", "精度评定",
-                                "平差", "高程剖面", "测段小结", "观测事件", "测站", "基本分划",
-                                "辅助分划", "累计"})
+    for (const char* heading :
+         {"水准测量记录手簿", "测段一览", "往返测高差", "线路", "精度评定", "平差", "高程剖面",
+          "测段小结", "观测事件", "测站", "基本分划", "辅助分划", "累计"})
         EXPECT_NE(text.find(heading), std::string::npos) << heading;
 
     // Every accepted station: its back, front and difference rows.
@@ -96,17 +96,18 @@ TEST(ReportInBrowser, PrintsEveryStationWithinThePage) {
             double unit = s.readingScale, d = v.backDistance - v.frontDistance;
             dsum += d;
             hsum += x->height[0];
-            EXPECT_TRUE(HasRow(text, {"后", std::to_string(v.backUpper),
-                                      std::to_string(v.backLower), Fixed(v.backDistance, 2),
-                                      Signed(d, 2), std::to_string(v.backBasic),
-                                      std::to_string(v.backAux + s.BackConst(x->number))}))
+            EXPECT_TRUE(
+                HasRow(text, {"后", std::to_string(v.backUpper), std::to_string(v.backLower),
+                              Fixed(v.backDistance, 2), Signed(d, 2), std::to_string(v.backBasic),
+                              std::to_string(v.backAux + s.BackConst(x->number))}))
                 << text;
-            EXPECT_TRUE(HasRow(text, {"前", std::to_string(v.frontUpper),
-                                      std::to_string(v.frontLower), Fixed(v.frontDistance, 2),
-                                      Signed(dsum, 2), std::to_string(v.frontBasic),
-                                      std::to_string(v.frontAux + s.FrontConst(x->number))}));
-            EXPECT_TRUE(HasRow(text, {"后−前", Signed((v.backBasic - v.frontBasic) * unit / 1000, 5),
-                                      Signed((v.backAux - v.frontAux) * unit / 1000, 5)}));
+            EXPECT_TRUE(HasRow(
+                text, {"前", std::to_string(v.frontUpper), std::to_string(v.frontLower),
+                       Fixed(v.frontDistance, 2), Signed(dsum, 2), std::to_string(v.frontBasic),
+                       std::to_string(v.frontAux + s.FrontConst(x->number))}));
+            EXPECT_TRUE(
+                HasRow(text, {"后−前", Signed((v.backBasic - v.frontBasic) * unit / 1000, 5),
+                              Signed((v.backAux - v.frontAux) * unit / 1000, 5)}));
             EXPECT_TRUE(HasRow(text, {Signed(x->height[0], 5), Signed(hsum, 5)}));
             ++rows;
         }
@@ -128,10 +129,12 @@ TEST(ReportInBrowser, PrintsEveryStationWithinThePage) {
     EXPECT_GT(words, 1000);
 
     // On the screen: something drawn, and the last columns of the window white.
-    std::string all = tooltest::Run(dir.path, "convert report.png -format '%[fx:minima]' info:").text;
+    std::string all =
+        tooltest::Run(dir.path, "convert report.png -format '%[fx:minima]' info:").text;
     EXPECT_LT(std::atof(all.c_str()), 0.5) << "the page is blank";
-    std::string edge = tooltest::Run(dir.path, "convert report.png -crop 8x+786+0 +repage "
-                                               "-format '%[fx:minima]' info:")
+    std::string edge = tooltest::Run(dir.path,
+                                     "convert report.png -crop 8x+786+0 +repage "
+                                     "-format '%[fx:minima]' info:")
                            .text;
     EXPECT_EQ(std::atof(edge.c_str()), 1.0) << "something reaches the right edge";
 }
