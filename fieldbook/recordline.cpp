@@ -72,3 +72,8 @@ double StationHeight(long backBasic, long backAux, long frontBasic, long frontAu
     uint32 sum = (uint32)backBasic + (uint32)backAux - (uint32)frontBasic - (uint32)frontAux;
     return (double)(int32)sum * 0.5 * readingScale / 1000;
 }
+
+long StationStaffConst(long number, int back, long sectionBackConst, long sectionFrontConst) {
+    int odd = number % 2 != 0;
+    return (odd == (back != 0)) ? sectionBackConst : sectionFrontConst;
+}

@@ -40,3 +40,10 @@ int ReadStationReadings(const char* text, StationReadings* r, const char** next)
 // terminal, times readingScale mm per reading unit.
 double StationHeight(long backBasic, long backAux, long frontBasic, long frontAux,
                      double readingScale);
+
+// Constant of the staff at the back (back != 0) or at the front of station
+// `number` (from 1), from the constants of the section's back and front
+// staff: the staffs leapfrog, so an odd-numbered station has the section's
+// back staff at the back, an even-numbered one at the front. Manual entry
+// keeps each auxiliary reading less this constant.
+long StationStaffConst(long number, int back, long sectionBackConst, long sectionFrontConst);

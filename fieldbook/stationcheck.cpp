@@ -6,6 +6,7 @@
 
 #include "levelsection.h"
 #include "levelstation.h"
+#include "recordline.h"
 #include "msgbox.h"
 
 namespace {
@@ -47,13 +48,11 @@ int LevelStation::CheckStationData(int position, int* order) {
     if (i < 0 || i > 9) return backerror(position);
     if (IsManual()) {
         SetFlag(i);
-        // The staffs leapfrog: the back staff of an odd-numbered station
-        // (an even count before it) is the section's back staff.
-        int even = observedIndex % 2 == 0;
+        // The station observed is number observedIndex + 1.
         long backConst = section ? section->backStaffConst : 0;
         long frontConst = section ? section->frontStaffConst : 0;
-        if (i == 3) backAux -= even ? backConst : frontConst;
-        if (i == 8) frontAux -= even ? frontConst : backConst;
+        if (i == 3) backAux -= StationStaffConst(observedIndex + 1, 1, backConst, frontConst);
+        if (i == 8) frontAux -= StationStaffConst(observedIndex + 1, 0, backConst, frontConst);
         if (i == 0 || i == 1 || i == 5 || i == 6) {
             if (!CheckSight4(*(long*)valuePtr[i])) return backerror(position);
         }

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need,
 # when any is missing. Safe to run again: it does nothing when all are there.
+# hcbook writes JSON with nlohmann-json and adjusts with Eigen; its report is
+# tested in Chromium, read back with pdftotext, with a font for the Chinese.
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libgtest-dev libgmock-dev unifont libpng-dev
       libncurses-dev gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib
       libshp-dev clang libclang-rt-14-dev locales libunicorn-dev
-      mingw-w64 wine wine32:i386 xvfb x11-utils imagemagick)
+      mingw-w64 wine wine32:i386 xvfb x11-utils imagemagick
+      nlohmann-json3-dev libeigen3-dev chromium poppler-utils fonts-noto-cjk)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -12,6 +12,7 @@
 
 namespace {
 
+#ifdef LC_GLOBAL_LOCALE
 // Runs the calling thread in the "C" locale while it lives. On the terminal
 // that is the locale in force anyway.
 class CLocale {
@@ -29,6 +30,16 @@ class CLocale {
     CLocale& operator=(const CLocale&);
     locale_t old_;
 };
+#else
+// A C library without per-thread locales (the Windows run-time of the
+// office tool's Windows build): the programs built on it never change the
+// process's locale from the "C" locale it starts in.
+class CLocale {
+  public:
+    CLocale() {}
+    ~CLocale() {}
+};
+#endif
 
 }  // namespace
 

@@ -1,54 +1,158 @@
-// hcbook: the office's reader of the field book's files fetched from the
+// hcbook: the office's tool for the field book's files fetched from the
 // terminal: section record files (".szd" and abandon copies), upper/lower
 // mark results (".ud") and i-angle results (".ij").
 //
-//   hcbook verify FILE...            check every element, report defects
-//   hcbook show FILE...              the files readably
-//   hcbook export --csv|--json FILE...   stations and events as tables
-//   hcbook line [--svg PIC] FILE...  forward/return pairs of a leveling line
+//   hcbook verify FILE...     check every element, report defects
+//   hcbook show FILE...       the files readably
+//   hcbook export FILE...     stations, events, marks as CSV, JSON or GeoJSON
+//   hcbook line FILE...       forward/return pairs and segment totals
+//   hcbook accuracy FILE...   M_delta and M_W against the order's limits
+//   hcbook adjust FILE... --known CONTROL.csv   least-squares heights
+//   hcbook report FILE... -o report.html        the record book in HTML
 //
-// Exit status: 0 when every file checks (and, for line, every pair lies
-// within its limit), 1 otherwise, 2 for a wrong command line.
+// Exit status: 0 when everything checks, 1 otherwise, 2 for a wrong
+// command line.
 #include <getopt.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "accuracy.h"
+#include "adjust.h"
+#include "exports.h"
+#include "known.h"
+#include "line.h"
 #include "office.h"
+#include "pc_text.h"
+#include "profile.h"
+#include "report.h"
+#include "runs.h"
 
 namespace {
 
+using office::Format;
+using office::Printable;
+using office::Section;
+
 const char kUsage[] =
     "Usage: hcbook COMMAND [OPTION]... FILE...\n"
-    "Reads the field book's files in the office: section record files (.szd and\n"
+    "The office's tool for the field book's files: section record files (.szd and\n"
     "abandon copies), upper/lower mark results (.ud) and i-angle results (.ij).\n"
     "\n"
     "Commands:\n"
-    "  verify FILE...        check every element against its check values; report\n"
-    "                        each defect with its line and the state of the section\n"
-    "  show FILE...          head, project, stations, events and summary readably\n"
-    "  export FILE...        accepted stations, then events, as tables\n"
-    "      --csv             comma-separated values (the default)\n"
-    "      --json            one JSON document\n"
-    "  line FILE...          pairs forward and return runs of each section and\n"
-    "                        compares them with the grade's limit\n"
-    "      --svg=PICTURE     also draw the line's height profile into PICTURE\n"
+    "  verify    check every element against its check values\n"
+    "  show      head, project, stations, events and summary readably\n"
+    "  export    stations, events, marks and i-angle results as CSV, JSON or GeoJSON\n"
+    "  line      pair forward and return runs; segment totals along the line\n"
+    "  accuracy  M_delta and M_W as the national standards compute them\n"
+    "  adjust    least-squares heights of the network from known heights\n"
+    "  report    the record book as an HTML page to view and print\n"
     "\n"
-    "Options:\n"
-    "  -o, --output=FILE     write to FILE instead of the standard output\n"
-    "  -h, --help            show this help and exit\n"
+    "'hcbook COMMAND --help' tells more about each.\n"
     "\n"
-    "Exit status: 0 when every file checks (for line: and every pair lies within\n"
-    "its limit), 1 otherwise, 2 for a wrong command line.\n";
+    "Exit status: 0 when everything checks, 1 otherwise, 2 for a wrong command line.\n";
 
-using office::Section;
+const char kJudging[] =
+    "      --order=N         judge by the limits of order N (1, 2, 3 or 4); the default\n"
+    "                        is the order the project's grade names\n"
+    "      --limit=MM        judge forward/return runs by ±MM·√K mm instead\n";
+const char kUse[] =
+    "      --use=FILE        where a section was observed more than once, use FILE\n"
+    "                        (the latest observed is used otherwise); may be repeated\n";
+
+struct Command {
+    const char* name;
+    const char* usage;
+    const char* options;  // letters of the options it takes (see kOptions)
+};
+
+const Command kCommands[] = {
+    {"verify",
+     "Usage: hcbook verify FILE...\n"
+     "Checks every element of each file against its check values and names each\n"
+     "defect with its line; says whether each section is complete, abandoned or open,\n"
+     "and which fields the check values do not cover.\n",
+     "o"},
+    {"show",
+     "Usage: hcbook show FILE...\n"
+     "Shows each file readably: the section's head and project, every station with\n"
+     "its readings, every event, the summary as stored and as recomputed; the mark\n"
+     "results and i-angle results with their fields.\n",
+     "o"},
+    {"export",
+     "Usage: hcbook export [--csv|--json|--geojson] FILE...\n"
+     "Writes the accepted stations, the events, the mark results and the i-angle\n"
+     "results as tables, each column named with its unit.\n"
+     "      --csv             CSV (RFC 4180), one table per file (the default):\n"
+     "                        with -o DIR every table into DIR/NAME.csv, else the\n"
+     "                        table named by --table to the standard output\n"
+     "      --table=NAME      stations (the default), events, marks or iangles\n"
+     "      --json            one JSON document with every table\n"
+     "      --geojson         the marks whose position a section recorded\n",
+     "ocjgt"},
+    {"line",
+     "Usage: hcbook line [OPTION]... FILE...\n"
+     "Pairs each section's forward run with its return run, compares them with the\n"
+     "limit, and follows the paired sections from mark to mark: each segment has its\n"
+     "own total, and a missing section starts a new segment.\n",
+     "oOLus"},
+    {"accuracy",
+     "Usage: hcbook accuracy [OPTION]... FILE...\n"
+     "The random error per km M_delta from the forward/return discrepancies, and the\n"
+     "total error per km M_W from the closures of the loops and of the lines between\n"
+     "known benchmarks, against the order's limits.\n"
+     "      --known=CONTROL   known heights (CSV: name,height in m)\n",
+     "oOLuk"},
+    {"adjust",
+     "Usage: hcbook adjust --known=CONTROL [OPTION]... FILE...\n"
+     "Least-squares heights of the network's marks: the mean of each section's\n"
+     "runs weighted by 1/length, the known heights fixed; with standard errors,\n"
+     "residuals, the error per km and a global test of the model.\n"
+     "      --known=CONTROL   known heights (CSV: name,height in m); required\n"
+     "      --sigma=MM        a-priori error per km for the global test (the default\n"
+     "                        is the order's limit of M_W)\n",
+     "oOLukS"},
+    {"report",
+     "Usage: hcbook report -o REPORT.html [OPTION]... FILE...\n"
+     "The record book as one self-contained HTML page, to look at in a browser and to\n"
+     "print on A4: every section's stations, events, summary and verification, the\n"
+     "line's pairs and totals, the accuracy figures, the height profile, and with\n"
+     "--known the adjustment.\n"
+     "      --known=CONTROL   known heights (CSV: name,height in m): adds the adjustment\n"
+     "      --sigma=MM        a-priori error per km for the global test\n",
+     "oOLukS"},
+};
+
+const option kOptions[] = {{"help", no_argument, nullptr, 'h'},
+                           {"output", required_argument, nullptr, 'o'},
+                           {"csv", no_argument, nullptr, 'c'},
+                           {"json", no_argument, nullptr, 'j'},
+                           {"geojson", no_argument, nullptr, 'g'},
+                           {"table", required_argument, nullptr, 't'},
+                           {"order", required_argument, nullptr, 'O'},
+                           {"limit", required_argument, nullptr, 'L'},
+                           {"use", required_argument, nullptr, 'u'},
+                           {"svg", required_argument, nullptr, 's'},
+                           {"known", required_argument, nullptr, 'k'},
+                           {"sigma", required_argument, nullptr, 'S'},
+                           {nullptr, 0, nullptr, 0}};
+
+struct Options {
+    std::string output, table, svg, known;
+    bool csv = false, json = false, geojson = false;
+    int order = 0;
+    double limit = 0, sigma = 0;
+    std::vector<std::string> use;
+};
 
 enum class Kind { Record, Mark, IAngle };
 
@@ -65,15 +169,8 @@ Kind KindOf(const std::string& path) {
     return Kind::Record;
 }
 
-std::string F(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string F(const char* format, ...) {
-    char buf[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    return buf;
-}
+// A path as given, fit to print.
+std::string P(const std::string& path) { return Printable(path); }
 
 void PrintDefects(std::ostream& out, const std::vector<office::Defect>& defects,
                   const char* title = nullptr) {
@@ -86,36 +183,94 @@ void PrintDefects(std::ostream& out, const std::vector<office::Defect>& defects,
     }
 }
 
+void PrintUnprotected(std::ostream& out, const std::vector<std::string>& fields) {
+    if (fields.empty()) return;
+    out << "  not covered by the check values:";
+    for (size_t k = 0; k < fields.size(); ++k) out << (k ? "; " : " ") << fields[k];
+    out << "\n";
+}
+
+// ---- the files, read once ----
+
+struct Files {
+    std::vector<Section> sections;
+    std::vector<office::MarkFile> marks;
+    std::vector<office::IAngleFile> angles;
+};
+
+Files ReadAll(const std::vector<std::string>& paths) {
+    Files f;
+    for (const std::string& path : paths) {
+        switch (KindOf(path)) {
+            case Kind::Record:
+                f.sections.push_back(office::ReadSection(path));
+                break;
+            case Kind::Mark:
+                f.marks.push_back(office::ReadMarkFile(path));
+                break;
+            case Kind::IAngle:
+                f.angles.push_back(office::ReadIAngleFile(path));
+                break;
+        }
+    }
+    return f;
+}
+
 // ---- verify ----
 
-int Verify(std::ostream& out, const std::vector<std::string>& files) {
+int Verify(std::ostream& out, const std::vector<std::string>& paths) {
     int bad = 0;
-    for (const std::string& path : files) {
+    for (const std::string& path : paths) {
         std::vector<office::Defect> defects;
+        std::vector<std::string> unprotected;
+        out << P(path) << ": ";
         switch (KindOf(path)) {
             case Kind::Record: {
                 Section s = office::ReadSection(path);
+                out << office::StatusText(s.status);
+                if (s.status == office::Status::Unreadable) {
+                    out << ": " << s.error << "\n";
+                    ++bad;
+                    continue;
+                }
+                if (s.status == office::Status::NotRecord) {
+                    out << "\n";
+                    PrintDefects(out, s.defects);
+                    ++bad;
+                    continue;
+                }
                 defects = s.defects;
-                out << path << ": ";
-                if (s.readable)
-                    out << office::StatusText(s.status) << ", " << s.stationCount << " stations, "
-                        << s.events.size() << (s.events.size() == 1 ? " event" : " events");
+                unprotected = s.unprotected;
+                out << ", " << s.stationCount << " stations, " << s.events.size()
+                    << (s.events.size() == 1 ? " event" : " events");
                 break;
             }
-            case Kind::Mark:
-                defects = office::ReadMarkFile(path).defects;
-                out << path << ": mark result";
+            case Kind::Mark: {
+                office::MarkFile m = office::ReadMarkFile(path);
+                defects = m.defects;
+                unprotected = m.unprotected;
+                out << "mark result";
                 break;
+            }
             case Kind::IAngle: {
                 office::IAngleFile a = office::ReadIAngleFile(path);
                 defects = a.defects;
-                out << path << ": i-angle result"
-                    << (a.copyChecked ? " with its protected copy" : "");
+                out << "i-angle result"
+                    << (a.copyChecked ? " with its protected copy"
+                                      : " without its protected copy (.jm): nothing to check "
+                                        "it against");
                 break;
             }
         }
-        out << (defects.empty() ? ", checks\n" : F(", %zu defects\n", defects.size()));
+        if (defects.size() == 1 && defects[0].line == 0 &&
+            defects[0].text.compare(0, 15, "cannot be read:") == 0) {
+            out << ", " << defects[0].text << "\n";
+            ++bad;
+            continue;
+        }
+        out << (defects.empty() ? ", checks\n" : Format(", %d defects\n", (int)defects.size()));
         PrintDefects(out, defects);
+        PrintUnprotected(out, unprotected);
         if (!defects.empty()) ++bad;
     }
     return bad ? 1 : 0;
@@ -130,18 +285,28 @@ void ShowAttrs(std::ostream& out, const char* title, const office::Attrs& attrs)
 }
 
 void ShowSection(std::ostream& out, const Section& s) {
-    out << "== " << s.path << ": " << office::StatusText(s.status) << "\n";
+    out << "== " << P(s.path) << ": " << office::StatusText(s.status) << "\n";
+    if (!s.readable || s.status == office::Status::NotRecord) {
+        if (!s.error.empty()) out << "  " << s.error << "\n";
+        PrintDefects(out, s.defects);
+        return;
+    }
     out << "Section " << s.Mark() << (s.Forward() ? " (forward)" : " (return)") << " from "
         << s.StartPoint();
     if (s.hasSummary) out << " to " << s.EndPoint();
     out << "\n  back staff " << s.Head("后尺号码") << ", front staff " << s.Head("前尺号码")
         << "\n  terminal " << s.Head("记录器型号") << " no. " << s.Head("记录器编号")
         << ", program " << s.Head("记录程序") << "\n";
-    if (!s.Head("起测点经度").empty())
-        out << "  start position " << s.Head("起测点经度") << " " << s.Head("起测点纬度") << "\n";
+    if (!s.StartLongitude().empty())
+        out << "  start position " << s.StartLongitude() << " " << s.StartLatitude() << "\n";
     ShowAttrs(out, "Project:", s.project);
     ShowAttrs(out, "  staffs:", s.staff);
     ShowAttrs(out, "  instrument:", s.instrument);
+    if (s.manual)
+        out << "  auxiliary readings are shown as typed; the record keeps them less the staff "
+               "constant ("
+            << s.backStaffConst << " at the back of odd stations, " << s.frontStaffConst
+            << " at the front)\n";
 
     // Elements in file order: events and stations as they happened.
     size_t e = 0, st = 0;
@@ -156,7 +321,8 @@ void ShowSection(std::ostream& out, const Section& s) {
             if (!ev.p1.empty()) out << " 参数1=" << ev.p1;
             if (!ev.p2.empty()) out << " 参数2=" << ev.p2;
             out << "\n";
-            if (!ev.content.empty()) out << "  " << ev.content << "\n";
+            std::istringstream content(ev.content);
+            for (std::string l; std::getline(content, l);) out << "  " << l << "\n";
             continue;
         }
         const office::Station& x = s.stations[st++];
@@ -179,28 +345,30 @@ void ShowSection(std::ostream& out, const Section& s) {
             if (x.accepted) runningDiff[k] += diff;
             // Manual entry: the distance the wires give beside the one stored.
             auto wires = [&s](long upper, long lower) {
-                return s.manual ? F(" (wires %.2f m)", s.WireDistance(upper, lower))
+                return s.manual ? Format(" (wires %.2f m)", s.WireDistance(upper, lower))
                                 : std::string();
             };
-            out << F("  %sback  basic %ld aux %ld upper %ld lower %ld distance %.2f m%s\n", side,
-                     r.backBasic, r.backAux, r.backUpper, r.backLower, r.backDistance,
-                     wires(r.backUpper, r.backLower).c_str())
-                << F("  %sfront basic %ld aux %ld upper %ld lower %ld distance %.2f m%s\n", side,
-                     r.frontBasic, r.frontAux, r.frontUpper, r.frontLower, r.frontDistance,
-                     wires(r.frontUpper, r.frontLower).c_str())
-                << F("  %sheight difference %.6f m, distance difference %.2f m, sum %.2f m\n", side,
-                     x.height[k], diff, runningDiff[k]);
+            long bc = s.manual ? s.BackConst(x.number) : 0;
+            long fc = s.manual ? s.FrontConst(x.number) : 0;
+            out << Format("  %sback  basic %ld aux %ld upper %ld lower %ld distance %.2f m%s\n",
+                          side, r.backBasic, r.backAux + bc, r.backUpper, r.backLower,
+                          r.backDistance, wires(r.backUpper, r.backLower).c_str())
+                << Format("  %sfront basic %ld aux %ld upper %ld lower %ld distance %.2f m%s\n",
+                          side, r.frontBasic, r.frontAux + fc, r.frontUpper, r.frontLower,
+                          r.frontDistance, wires(r.frontUpper, r.frontLower).c_str())
+                << Format("  %sheight difference %.6f m, distance difference %.2f m, sum %.2f m\n",
+                          side, x.height[k], diff, runningDiff[k]);
         }
     }
     int lines = s.twoLines ? 2 : 1;
     out << "Recomputed from the stations: " << s.stationCount << " stations, " << s.events.size()
         << " events, " << s.rollbacks << " roll-backs\n";
     for (int k = 0; k < lines; ++k)
-        out << F("  %sheight %.5f m, distance %.2f km, distance difference sum %f m\n",
-                 lines == 1 ? ""
-                 : k == 0   ? "left "
-                            : "right ",
-                 s.sums[k].height, s.sums[k].distance / 1000, s.sums[k].distDiff);
+        out << Format("  %sheight %.5f m, distance %.2f km, distance difference sum %f m\n",
+                      lines == 1 ? ""
+                      : k == 0   ? "left "
+                                 : "right ",
+                      s.sums[k].height, s.sums[k].distance / 1000, s.sums[k].distDiff);
     if (s.hasSummary)
         ShowAttrs(out, "Summary as stored:", s.summary);
     else
@@ -209,7 +377,7 @@ void ShowSection(std::ostream& out, const Section& s) {
 }
 
 void ShowMark(std::ostream& out, const office::MarkFile& m) {
-    out << "== " << m.path << ": upper/lower mark " << m.point << "\n";
+    out << "== " << P(m.path) << ": upper/lower mark " << m.point << "\n";
     for (const std::string& h : m.header) out << "  " << h << "\n";
     for (int k = 0; k < 2; ++k) {
         const std::string& o = m.observations[k];
@@ -231,13 +399,21 @@ void ShowMark(std::ostream& out, const office::MarkFile& m) {
             out << "\n";
         }
     }
-    out << "Time, stations, conditions: " << m.conditions << "\n";
+    const office::MarkConditions& c = m.decoded;
+    if (c.read)
+        out << "Tied at " << c.time << " after station " << c.stations << ", temperature "
+            << c.temperature << "; condition codes: weather " << c.weather << ", cloud " << c.cloud
+            << ", image " << c.image << ", sun " << c.sun << ", wind direction '" << c.windDirection
+            << "', wind speed " << c.windSpeed << ", road " << c.road << ", soil " << c.soil
+            << "\n";
+    else
+        out << "Time, stations, conditions: " << m.conditions << "\n";
     out << "Height difference: " << m.height << "\n";
     PrintDefects(out, m.defects, "Defects:");
 }
 
 void ShowIAngle(std::ostream& out, const office::IAngleFile& a) {
-    out << "== " << a.path << ": i-angle check at " << a.time << "\n";
+    out << "== " << P(a.path) << ": i-angle check at " << a.time << "\n";
     for (const std::string& h : a.header) out << "  " << h << "\n";
     out << "Near staff " << a.nearDist << " m, far staff " << a.farDist << " m\n";
     for (size_t k = 0; k < a.readings.size(); ++k)
@@ -249,9 +425,9 @@ void ShowIAngle(std::ostream& out, const office::IAngleFile& a) {
     PrintDefects(out, a.defects, "Defects:");
 }
 
-int Show(std::ostream& out, const std::vector<std::string>& files) {
+int Show(std::ostream& out, const std::vector<std::string>& paths) {
     int bad = 0;
-    for (const std::string& path : files) {
+    for (const std::string& path : paths) {
         switch (KindOf(path)) {
             case Kind::Record: {
                 Section s = office::ReadSection(path);
@@ -276,280 +452,470 @@ int Show(std::ostream& out, const std::vector<std::string>& files) {
     return bad ? 1 : 0;
 }
 
+// ---- writing files ----
+
+bool WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    if (!file.flush()) {
+        std::fprintf(stderr, "hcbook: cannot write %s: %s\n", P(path).c_str(),
+                     errno ? std::strerror(errno) : "write error");
+        return false;
+    }
+    return true;
+}
+
+int FileDefects(const Files& f) {
+    int bad = 0;
+    for (const Section& s : f.sections) bad += !s.defects.empty();
+    for (const auto& m : f.marks) bad += !m.defects.empty();
+    for (const auto& a : f.angles) bad += !a.defects.empty();
+    return bad;
+}
+
 // ---- export ----
 
-// A table: its name, column names and rows of texts; numbers are kept as
-// their text and marked so that JSON writes them bare.
-struct Table {
-    std::string name;
-    std::vector<std::string> columns;
-    std::vector<bool> numeric;
-    std::vector<std::vector<std::string>> rows;
+int Export(std::ostream& out, const std::vector<std::string>& paths, const Options& o,
+           bool* wrote) {
+    Files f = ReadAll(paths);
+    for (const Section& s : f.sections)
+        if (!s.defects.empty())
+            std::fprintf(stderr, "hcbook: %s: %s; exported as read\n", P(s.path).c_str(),
+                         s.readable ? "has defects (see verify)" : s.defects[0].text.c_str());
+    int status = FileDefects(f) ? 1 : 0;
+    if (o.geojson) {
+        out << office::GeoJsonOf(f.sections);
+        return status;
+    }
+    std::vector<office::Table> tables = office::TablesOf(f.sections, f.marks, f.angles);
+    if (o.json) {
+        out << office::JsonOf(tables);
+        return status;
+    }
+    if (!o.output.empty()) {
+        // One file per table in the folder.
+        for (const office::Table& t : tables) {
+            std::string path = o.output + "/" + t.name + ".csv";
+            if (!WriteFile(path, office::CsvOf(t))) return 1;
+            std::fprintf(stderr, "%s: %d rows\n", P(path).c_str(), (int)t.rows.size());
+        }
+        *wrote = true;
+        return status;
+    }
+    std::string name = o.table.empty() ? "stations" : o.table;
+    for (const office::Table& t : tables)
+        if (t.name == name) {
+            out << office::CsvOf(t);
+            return status;
+        }
+    return -1;  // an unknown table: a wrong command line
+}
+
+// ---- line, accuracy, adjust, report ----
+
+struct LineJob {
+    Files files;
+    office::Runs runs;
+    office::Line line;
+    std::string notJudged;  // why the line is not judged
+    int failed = 0;         // files that fail or are left out for a fault
 };
 
-std::string Csv(const std::string& v) {
-    if (v.find_first_of(",\"\n\r") == std::string::npos) return v;
-    std::string o = "\"";
-    for (char c : v) o += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return o + "\"";
+LineJob MakeLineJob(const std::vector<std::string>& paths, const Options& o) {
+    LineJob j;
+    j.files = ReadAll(paths);
+    j.runs = office::RunsOf(j.files.sections);
+    std::vector<int> orders;
+    for (const office::Run& r : j.runs.runs) orders.push_back(r.order);
+    office::LineOptions lo;
+    lo.judging = office::JudgingOf(orders, o.order, o.limit, &j.notJudged);
+    lo.use = o.use;
+    j.line = office::MakeLine(j.runs.runs, lo);
+    j.failed = j.runs.failed;
+    return j;
 }
 
-std::string Json(const std::string& v) {
-    std::string o = "\"";
-    for (unsigned char c : v) {
-        if (c == '"' || c == '\\') {
-            o += '\\';
-            o += (char)c;
-        } else if (c == '\n') {
-            o += "\\n";
-        } else if (c < 0x20) {
-            o += F("\\u%04x", c);
-        } else {
-            o += (char)c;
+// What every command on the line prints first; true when the line holds
+// anything to work on.
+bool PrintLineHead(std::ostream& out, const LineJob& j) {
+    const office::Line& line = j.line;
+    for (const std::string& s : j.runs.leftOut) out << "Left out " << Printable(s) << "\n";
+    for (const office::MarkFile& m : j.files.marks)
+        out << "Left out " << P(m.path) << ": a mark result\n";
+    for (const office::IAngleFile& a : j.files.angles)
+        out << "Left out " << P(a.path) << ": an i-angle result\n";
+    if (line.judging.Judged())
+        out << "Judged by " << line.judging.source
+            << Format(": forward and return runs within ±%g√K mm\n", line.judging.pairFactor);
+    else
+        out << "Not judged: "
+            << (j.notJudged.empty() ? std::string("no section to judge") : j.notJudged) << "\n";
+    for (const office::Repeat& r : line.repeats) {
+        const office::Run& used = line.runs[r.used];
+        if (r.copies) {
+            out << r.from << " -> " << r.to << ": the same record given " << r.runs.size()
+                << " times (";
+            for (size_t k = 0; k < r.runs.size(); ++k)
+                out << (k ? ", " : "") << P(line.runs[r.runs[k]].file);
+            out << "), read once\n";
+            continue;
         }
+        out << r.from << " -> " << r.to << ": " << (r.forward ? "forward" : "return")
+            << " run observed " << r.runs.size() << " times (";
+        for (size_t k = 0; k < r.runs.size(); ++k) {
+            const office::Run& x = line.runs[r.runs[k]];
+            out << (k ? ", " : "") << P(x.file) << " " << x.mark;
+            if (!x.started.empty()) out << " started " << x.started;
+        }
+        out << "); using " << P(used.file)
+            << (r.chosen ? " as chosen" : " (the latest; --use FILE chooses another)") << "\n";
     }
-    return o + "\"";
+    for (const std::string& p : line.problems) out << "Inconsistent: " << Printable(p) << "\n";
+    if (line.pairs.empty()) {
+        out << "Nothing paired: no section has both its forward and its return run\n";
+        for (size_t k : line.unpaired) {
+            const office::Run& r = line.runs[k];
+            out << "  " << r.from << " -> " << r.to << ": " << (r.forward ? "forward " : "return ")
+                << r.mark << " (" << P(r.file) << ") alone\n";
+        }
+        return false;
+    }
+    return true;
 }
 
-int Export(std::ostream& out, const std::vector<std::string>& files, bool json) {
-    Table stations{"stations",
-                   {"file",        "mark",           "start",       "end",       "station",
-                    "line",        "point",          "back_basic",  "back_aux",  "back_upper",
-                    "back_lower",  "back_distance",  "front_basic", "front_aux", "front_upper",
-                    "front_lower", "front_distance", "height",      "time",      "temperature"},
-                   {false, false, false, false, true, false, false, true, true,  true,
-                    true,  true,  true,  true,  true, true,  true,  true, false, true},
-                   {}};
-    Table events{"events",
-                 {"file", "mark", "event", "time", "station", "parameter1", "parameter2",
-                  "conditions", "content"},
-                 {false, false, false, false, true, true, true, false, false},
-                 {}};
-    Table marks{"marks",
-                {"file", "point", "observation1", "observation2", "conditions", "height"},
-                {false, false, false, false, false, false},
-                {}};
-    Table angles{"iangles",
-                 {"file", "time", "near", "far", "readings", "h1", "h2", "i"},
-                 {false, false, true, true, false, true, true, true},
-                 {}};
-    int bad = 0;
-    for (const std::string& path : files) {
-        switch (KindOf(path)) {
-            case Kind::Record: {
-                Section s = office::ReadSection(path);
-                bad += !s.defects.empty();
-                for (const office::Station* x : s.Accepted()) {
-                    if (!x->decoded) continue;
-                    for (int k = 0; k < x->lines; ++k) {
-                        const StationReadings& r = x->r[k];
-                        stations.rows.push_back({path,
-                                                 s.Mark(),
-                                                 s.StartPoint(),
-                                                 s.EndPoint(),
-                                                 std::to_string(x->number),
-                                                 x->lines == 1 ? ""
-                                                 : k == 0      ? "left"
-                                                               : "right",
-                                                 x->Extra("点名"),
-                                                 std::to_string(r.backBasic),
-                                                 std::to_string(r.backAux),
-                                                 std::to_string(r.backUpper),
-                                                 std::to_string(r.backLower),
-                                                 F("%.2f", r.backDistance),
-                                                 std::to_string(r.frontBasic),
-                                                 std::to_string(r.frontAux),
-                                                 std::to_string(r.frontUpper),
-                                                 std::to_string(r.frontLower),
-                                                 F("%.2f", r.frontDistance),
-                                                 F("%.6f", x->height[k]),
-                                                 x->time,
-                                                 x->temperature});
-                    }
-                }
-                for (const office::Event& e : s.events) {
-                    std::string conditions;
-                    for (const auto& c : e.conditions)
-                        conditions += (conditions.empty() ? "" : " ") + c.first + "=" + c.second;
-                    events.rows.push_back({path, s.Mark(), e.mark, e.time,
-                                           std::to_string(e.station), e.p1, e.p2, conditions,
-                                           e.content});
-                }
-                break;
-            }
-            case Kind::Mark: {
-                office::MarkFile m = office::ReadMarkFile(path);
-                bad += !m.defects.empty();
-                marks.rows.push_back(
-                    {path, m.point, m.observations[0], m.observations[1], m.conditions, m.height});
-                break;
-            }
-            case Kind::IAngle: {
-                office::IAngleFile a = office::ReadIAngleFile(path);
-                bad += !a.defects.empty();
-                std::string readings;
-                for (const std::string& r : a.readings)
-                    readings += (readings.empty() ? "" : " ") + r;
-                angles.rows.push_back(
-                    {path, a.time, a.nearDist, a.farDist, readings, a.h1, a.h2, a.angle});
-                break;
-            }
-        }
+// Faults of the line that make any of these commands fail.
+bool LineFaults(const LineJob& j) {
+    return j.failed || !j.line.problems.empty() || !j.line.unpaired.empty() || j.line.pairs.empty();
+}
+
+int LineReport(std::ostream& out, const std::vector<std::string>& paths, const Options& o) {
+    LineJob j = MakeLineJob(paths, o);
+    bool bad = LineFaults(j) || !j.line.judging.Judged();
+    if (!PrintLineHead(out, j)) return 1;
+    const office::Line& line = j.line;
+    out << "Sections:\n";
+    for (const office::SectionPair& p : line.pairs) {
+        const office::Run& f = line.runs[p.forward];
+        const office::Run& b = line.runs[p.back];
+        out << "  " << p.from << " -> " << p.to << ": "
+            << Format("forward %s %+.5f m, return %s %+.5f m, K %.3f km, discrepancy %+.2f mm, ",
+                      f.mark.c_str(), p.hForward, b.mark.c_str(), p.hBack, p.km, p.discrepancy)
+            << (p.Judged() ? Format("limit ±%.2f mm, %s", p.limit,
+                                    p.Within() ? "within" : "EXCEEDS THE LIMIT")
+                           : std::string("not judged"))
+            << Format(", mean %+.5f m\n", p.mean);
+        bad = bad || !p.Within();
     }
-    std::vector<const Table*> tables = {&stations, &events};
-    if (!marks.rows.empty()) tables.push_back(&marks);
-    if (!angles.rows.empty()) tables.push_back(&angles);
-    if (json) {
-        out << "{";
-        for (size_t t = 0; t < tables.size(); ++t) {
-            const Table& tab = *tables[t];
-            out << (t ? ",\n " : "\n ") << Json(tab.name) << ": [";
-            for (size_t r = 0; r < tab.rows.size(); ++r) {
-                out << (r ? ",\n  {" : "\n  {");
-                for (size_t c = 0; c < tab.columns.size(); ++c) {
-                    const std::string& v = tab.rows[r][c];
-                    out << (c ? ", " : "") << Json(tab.columns[c]) << ": "
-                        << (tab.numeric[c] && !v.empty() ? v
-                            : tab.numeric[c]             ? "null"
-                                                         : Json(v));
-                }
-                out << "}";
-            }
-            out << (tab.rows.empty() ? "]" : "\n ]");
-        }
-        out << "\n}\n";
-    } else {
-        for (size_t t = 0; t < tables.size(); ++t) {
-            const Table& tab = *tables[t];
-            if (t) out << "\n";
-            out << "# " << tab.name << "\n";
-            for (size_t c = 0; c < tab.columns.size(); ++c) out << (c ? "," : "") << tab.columns[c];
-            out << "\n";
-            for (const auto& row : tab.rows) {
-                for (size_t c = 0; c < row.size(); ++c) out << (c ? "," : "") << Csv(row[c]);
-                out << "\n";
-            }
-        }
+    for (size_t k : line.unpaired) {
+        const office::Run& r = line.runs[k];
+        out << "  " << r.from << " -> " << r.to << ": "
+            << Format("%s %s %+.5f m, ", r.forward ? "forward" : "return", r.mark.c_str(),
+                      r.dh.Corrected())
+            << (r.forward ? "no return run" : "no forward run") << " (" << P(r.file) << ")\n";
+    }
+    for (size_t k = 0; k < line.segments.size(); ++k) {
+        const office::Segment& s = line.segments[k];
+        out << Format("Segment %d: ", (int)k + 1) << s.legs[0].from;
+        for (const office::Leg& l : s.legs) out << " -> " << l.to;
+        out << Format(", %d section%s, %.3f km, ", (int)s.legs.size(),
+                      s.legs.size() == 1 ? "" : "s", s.km)
+            << (s.loop ? Format("a loop: closes with %+.2f mm\n", s.height * 1000)
+                       : Format("total %+.5f m\n", s.height));
+    }
+    if (line.segments.size() > 1)
+        out << "The segments are not joined: each total stands on its own.\n";
+    if (!o.svg.empty()) {
+        if (!WriteFile(o.svg, office::ProfileDocument(line, nullptr))) return 1;
+        out << "Height profile: " << P(o.svg) << "\n";
     }
     return bad ? 1 : 0;
 }
 
-// ---- line ----
+bool LoadKnown(const Options& o, office::Known* known) {
+    if (o.known.empty()) return true;
+    std::string error;
+    if (office::ReadKnown(o.known, known, &error)) return true;
+    std::fprintf(stderr, "hcbook: %s\n", Printable(error).c_str());
+    return false;
+}
 
-int LineReport(std::ostream& out, const std::vector<std::string>& files, const std::string& svg) {
-    std::vector<Section> sections;
-    int bad = 0;
-    for (const std::string& path : files) {
-        if (KindOf(path) != Kind::Record) {
-            out << path << ": not a section record file, left out\n";
-            continue;
-        }
-        sections.push_back(office::ReadSection(path));
+void PrintAccuracy(std::ostream& out, const office::Accuracy& a, bool withKnown) {
+    out << Format("M_delta = ±%.2f mm per km from %d section%s ([ΔΔ/R] = %.2f mm²/km)", a.mDelta,
+                  a.n, a.n == 1 ? "" : "s", a.sumDelta);
+    if (a.mDeltaLimit > 0)
+        out << Format(": limit %.2f mm, %s\n", a.mDeltaLimit, a.DeltaWithin() ? "pass" : "FAIL");
+    else
+        out << ": not judged\n";
+    if (a.closures.empty()) {
+        out << "M_W: no closure: the sections close no loop"
+            << (withKnown ? " and join no two known benchmarks\n"
+                          : " (--known CONTROL adds the lines between known benchmarks)\n");
+        return;
     }
-    office::Line line = office::MakeLine(sections);
-    for (const std::string& s : line.skipped) out << "left out " << s << "\n";
-    bad += line.failed;
-    out << "Sections along the line:\n";
-    for (const office::Pair& p : line.pairs) {
-        out << p.from << " -> " << p.to << ": ";
-        if (!p.Paired()) {
-            out << (p.forward ? F("forward %s %+.5f m, no return run\n", p.forward->Mark().c_str(),
-                                  p.hForward)
-                              : F("return %s %+.5f m, no forward run\n", p.back->Mark().c_str(),
-                                  p.hBack));
-            ++bad;
-            continue;
-        }
-        bool within = p.Within();
-        out << F(
-            "forward %s %+.5f m, return %s %+.5f m, K %.3f km, discrepancy %+.2f mm, "
-            "limit ±%.2f mm, %s, mean %+.5f m\n",
-            p.forward->Mark().c_str(), p.hForward, p.back->Mark().c_str(), p.hBack, p.km,
-            p.discrepancy, p.limit, within ? "within" : "EXCEEDS THE LIMIT", p.mean);
-        if (!within) ++bad;
+    out << "Closures:\n";
+    for (const office::Closure& c : a.closures) {
+        out << (c.loop ? "  loop " : "  between benchmarks ");
+        for (size_t k = 0; k < c.points.size(); ++k) out << (k ? " -> " : "") << c.points[k];
+        out << Format(": W %+.2f mm, F %.3f km", c.w, c.km)
+            << (c.limit > 0 ? Format(", limit ±%.2f mm, %s", c.limit,
+                                     c.Within() ? "within" : "EXCEEDS THE LIMIT")
+                            : std::string())
+            << "\n";
     }
-    out << F("Line total: %+.5f m over %.3f km\n", line.height, line.km);
-    if (!svg.empty()) {
-        std::ofstream pic(svg, std::ios::binary | std::ios::trunc);
-        pic << office::ProfileSvg(line);
-        if (!pic.flush()) {
-            std::fprintf(stderr, "hcbook: cannot write %s\n", svg.c_str());
-            return 1;
-        }
-        out << "Height profile: " << svg << "\n";
+    out << Format("M_W = ±%.2f mm per km from %d closure%s ([WW/F] = %.2f mm²/km)", a.mW,
+                  (int)a.closures.size(), a.closures.size() == 1 ? "" : "s", a.sumW);
+    if (a.mWLimit > 0)
+        out << Format(": limit %.2f mm, %s\n", a.mWLimit, a.WWithin() ? "pass" : "FAIL");
+    else
+        out << ": not judged\n";
+}
+
+bool AccuracyFails(const office::Accuracy& a) {
+    bool bad = a.mDeltaLimit <= 0 || !a.DeltaWithin();
+    if (!a.closures.empty()) bad = bad || a.mWLimit <= 0 || !a.WWithin();
+    for (const office::Closure& c : a.closures) bad = bad || (c.limit > 0 && !c.Within());
+    return bad;
+}
+
+int AccuracyReport(std::ostream& out, const std::vector<std::string>& paths, const Options& o) {
+    office::Known known;
+    if (!LoadKnown(o, &known)) return 2;
+    LineJob j = MakeLineJob(paths, o);
+    if (!PrintLineHead(out, j)) return 1;
+    office::Accuracy a = office::AccuracyOf(j.line, known);
+    PrintAccuracy(out, a, !o.known.empty());
+    return LineFaults(j) || AccuracyFails(a) ? 1 : 0;
+}
+
+// The a-priori error per km of the global test, and what set it.
+double APriori(const Options& o, const office::Line& line, std::string* source) {
+    if (o.sigma > 0) {
+        *source = "--sigma";
+        return o.sigma;
     }
-    return bad ? 1 : 0;
+    if (const office::OrderLimits* l = office::LimitsOf(line.judging.order)) {
+        *source = std::string("the limit of M_W, ") + l->name;
+        return l->mW;
+    }
+    return 0;
+}
+
+void PrintAdjustment(std::ostream& out, const office::Adjustment& a, const std::string& source) {
+    for (const std::string& k : a.unusedKnown)
+        out << "Known height of " << k << ": not in the network\n";
+    if (!a.done) {
+        out << "Refused: " << a.refusal;
+        if (!a.floating.empty()) {
+            out << "; the points that float:";
+            for (const std::string& p : a.floating) out << " " << p;
+        }
+        out << "\n";
+        return;
+    }
+    out << "Heights:\n";
+    for (const office::AdjustedPoint& p : a.points)
+        out << Format("  %-12s %12.5f m  ", p.name.c_str(), p.height)
+            << (p.known        ? std::string("known")
+                : p.sigma >= 0 ? Format("±%.2f mm", p.sigma)
+                               : std::string("no check"))
+            << "\n";
+    out << "Residuals (adjusted = observed + v):\n";
+    for (const office::AdjustedObservation& v : a.observations)
+        out << "  " << v.from << " -> " << v.to
+            << Format(": %+.5f m over %.3f km, v %+.2f mm\n", v.h, v.km, v.residual);
+    out << Format("Redundancy %d, [pvv] %.3f mm²/km", a.redundancy, a.vtpv);
+    if (a.sigma0 >= 0) out << Format(", a-posteriori error per km ±%.2f mm", a.sigma0);
+    out << "\n";
+    if (a.tested)
+        out << Format(
+            "Global test: [pvv]/σ² = %.3f with σ = %.2f mm per km (%s) against "
+            "χ²(%d, 95%%) = %.3f: %s\n",
+            a.chi2, a.aPriori, source.c_str(), a.redundancy, a.chi2Bound,
+            a.passed ? "pass" : "FAIL");
+    else if (a.redundancy == 0)
+        out << "No global test: no redundancy (every height rests on one way only)\n";
+    else
+        out << "No global test: give --order or --sigma for the a-priori error per km\n";
+}
+
+int AdjustReport(std::ostream& out, const std::vector<std::string>& paths, const Options& o) {
+    office::Known known;
+    if (!LoadKnown(o, &known)) return 2;
+    LineJob j = MakeLineJob(paths, o);
+    if (!PrintLineHead(out, j)) return 1;
+    std::string source;
+    double prior = APriori(o, j.line, &source);
+    office::Adjustment a = office::Adjust(j.line, known, prior);
+    out << Format("Adjustment of %d section%s between %d points, %d of them known (",
+                  (int)j.line.pairs.size(), j.line.pairs.size() == 1 ? "" : "s",
+                  (int)office::PointsOf(j.line).size(),
+                  (int)(known.points.size() - a.unusedKnown.size()))
+        << P(o.known) << ")\n";
+    PrintAdjustment(out, a, source);
+    return LineFaults(j) || !a.done || (a.tested && !a.passed) ? 1 : 0;
+}
+
+int Report(std::ostream& out, const std::vector<std::string>& paths, const Options& o) {
+    office::Known known;
+    if (!LoadKnown(o, &known)) return 2;
+    LineJob j = MakeLineJob(paths, o);
+    office::ReportInput in;
+    in.sections = j.files.sections;
+    in.marks = j.files.marks;
+    office::Accuracy accuracy;
+    office::Adjustment adjustment;
+    bool paired = !j.line.pairs.empty();
+    if (paired) {
+        accuracy = office::AccuracyOf(j.line, known);
+        in.line = &j.line;
+        in.accuracy = &accuracy;
+        if (!o.known.empty()) {
+            std::string source;
+            adjustment = office::Adjust(j.line, known, APriori(o, j.line, &source));
+            in.adjustment = &adjustment;
+        }
+    }
+    if (!WriteFile(o.output, office::ReportHtml(in))) return 1;
+    int status = FileDefects(j.files) ? 1 : 0;
+    out << "Report: " << P(o.output) << Format(" (%d sections", (int)j.files.sections.size())
+        << (paired ? Format(", %d paired)\n", (int)j.line.pairs.size())
+                   : std::string(", none paired)\n"));
+    return status;
+}
+
+int Wrong(const std::string& text, const char* command = nullptr) {
+    std::fprintf(stderr, "hcbook: %s\nTry 'hcbook %s--help'.\n", text.c_str(),
+                 command ? (std::string(command) + " ").c_str() : "");
+    return 2;
+}
+
+double PositiveNumber(const char* text, bool* ok) {
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    *ok = end != text && *end == '\0' && v > 0 && std::isfinite(v);
+    return v;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    static const option kOptions[] = {
-        {"help", no_argument, nullptr, 'h'},      {"output", required_argument, nullptr, 'o'},
-        {"csv", no_argument, nullptr, 'c'},       {"json", no_argument, nullptr, 'j'},
-        {"svg", required_argument, nullptr, 's'}, {nullptr, 0, nullptr, 0}};
-    std::string output, svg;
-    bool json = false, csv = false;
+    if (argc < 2) return Wrong("a command is needed");
+    std::string name = argv[1];
+    if (name == "-h" || name == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const Command* command = nullptr;
+    for (const Command& c : kCommands)
+        if (name == c.name) command = &c;
+    if (!command) return Wrong("unknown command '" + Printable(name) + "'");
+
+    Options o;
+    std::string given;  // option letters seen
+    optind = 1;
     int c;
-    while ((c = getopt_long(argc, argv, "ho:", kOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc - 1, argv + 1, "ho:", kOptions, nullptr)) != -1) {
+        bool ok = true;
         switch (c) {
-            case 'h':
-                std::fputs(kUsage, stdout);
+            case 'h': {
+                std::string help = command->usage;
+                std::string opts = command->options;
+                if (opts.find('O') != std::string::npos) help += kJudging;
+                if (opts.find('u') != std::string::npos) help += kUse;
+                if (opts.find('s') != std::string::npos)
+                    help += "      --svg=PICTURE     also draw the height profile into PICTURE\n";
+                help +=
+                    "  -o, --output=FILE     write to FILE instead of the standard output\n"
+                    "  -h, --help            show this help and exit\n";
+                std::fputs(help.c_str(), stdout);
                 return 0;
+            }
             case 'o':
-                output = optarg;
+                o.output = optarg;
                 break;
             case 'c':
-                csv = true;
+                o.csv = true;
                 break;
             case 'j':
-                json = true;
+                o.json = true;
+                break;
+            case 'g':
+                o.geojson = true;
+                break;
+            case 't':
+                o.table = optarg;
+                break;
+            case 'O':
+                o.order = std::atoi(optarg);
+                if (o.order < 1 || o.order > 4 || std::strlen(optarg) != 1)
+                    return Wrong("--order takes 1, 2, 3 or 4", command->name);
+                break;
+            case 'L':
+                o.limit = PositiveNumber(optarg, &ok);
+                if (!ok)
+                    return Wrong("--limit takes mm per square root of km, such as 4",
+                                 command->name);
+                break;
+            case 'S':
+                o.sigma = PositiveNumber(optarg, &ok);
+                if (!ok)
+                    return Wrong("--sigma takes mm per square root of km, such as 2",
+                                 command->name);
+                break;
+            case 'u':
+                o.use.push_back(optarg);
                 break;
             case 's':
-                svg = optarg;
+                o.svg = optarg;
+                break;
+            case 'k':
+                o.known = optarg;
                 break;
             default:
-                std::fputs("Try 'hcbook --help'.\n", stderr);
-                return 2;
+                return Wrong("wrong option", command->name);
+        }
+        if (c != 'h' && std::strchr(command->options, c) == nullptr) {
+            const char* longName = "";
+            for (const ::option* k = kOptions; k->name; ++k)
+                if (k->val == c) longName = k->name;
+            return Wrong(Format("%s takes no option --%s", command->name, longName), command->name);
         }
     }
-    if (optind >= argc) {
-        std::fputs("hcbook: a command is needed\nTry 'hcbook --help'.\n", stderr);
-        return 2;
-    }
-    std::string command = argv[optind++];
-    std::vector<std::string> files(argv + optind, argv + argc);
-    auto wrong = [](const char* text) {
-        std::fprintf(stderr, "hcbook: %s\nTry 'hcbook --help'.\n", text);
-        return 2;
-    };
-    if (files.empty()) return wrong("no file given");
-    if (json && csv) return wrong("--csv and --json exclude each other");
-    if ((json || csv) && command != "export") return wrong("--csv and --json belong to export");
-    if (!svg.empty() && command != "line") return wrong("--svg belongs to line");
+    std::vector<std::string> files(argv + 1 + optind, argv + argc);
+    if (files.empty()) return Wrong("no file given", command->name);
+    if (o.csv + o.json + o.geojson > 1)
+        return Wrong("--csv, --json and --geojson exclude each other", "export");
+    if (!o.table.empty() && (o.json || o.geojson || !o.output.empty()))
+        return Wrong("--table picks the CSV table for the standard output", "export");
+    if (o.order && o.limit > 0)
+        return Wrong("--order and --limit exclude each other", command->name);
+    if (name == "adjust" && o.known.empty()) return Wrong("adjust needs --known CONTROL", "adjust");
+    if (name == "report" && o.output.empty()) return Wrong("report needs -o REPORT.html", "report");
 
     std::ostringstream out;
-    int status;
-    if (command == "verify")
+    int status = 0;
+    bool wrote = false;  // the command wrote its output file itself
+    if (name == "verify") {
         status = Verify(out, files);
-    else if (command == "show")
+    } else if (name == "show") {
         status = Show(out, files);
-    else if (command == "export")
-        status = Export(out, files, json);
-    else if (command == "line")
-        status = LineReport(out, files, svg);
-    else
-        return wrong(("unknown command '" + command + "'").c_str());
-
-    if (output.empty()) {
-        std::fputs(out.str().c_str(), stdout);
-    } else {
-        std::ofstream file(output, std::ios::binary | std::ios::trunc);
-        file << out.str();
-        if (!file.flush()) {
-            std::fprintf(stderr, "hcbook: cannot write %s\n", output.c_str());
-            return 1;
-        }
+    } else if (name == "export") {
+        status = Export(out, files, o, &wrote);
+        if (status < 0) return Wrong("unknown table '" + Printable(o.table) + "'", "export");
+    } else if (name == "line") {
+        status = LineReport(out, files, o);
+    } else if (name == "accuracy") {
+        status = AccuracyReport(out, files, o);
+    } else if (name == "adjust") {
+        status = AdjustReport(out, files, o);
+    } else if (name == "report") {
+        status = Report(out, files, o);
+        wrote = true;
+    }
+    if (o.output.empty() || wrote) {
+        pc::WriteText(stdout, out.str());
+    } else if (!WriteFile(o.output, out.str())) {
+        return 1;
     }
     return status;
 }

@@ -2,6 +2,7 @@
 #include "office.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -30,17 +31,8 @@ const std::string& G(const std::string& utf8) {
     return it->second;
 }
 
-std::string U(const std::string& gbk) { return pc::GbkToUtf8(gbk); }
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, format);
-    qz_vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    return buf;
-}
+// A GBK text of a file as the readers hand it out.
+std::string U(const std::string& gbk) { return Printable(pc::GbkToUtf8(gbk)); }
 
 bool StartsWith(const std::string& s, const std::string& p) {
     return s.compare(0, p.size(), p) == 0;
@@ -78,6 +70,7 @@ double Number(const std::string& s) { return qz_atof(s.c_str()); }
 // The lines of a file and whether the last one had its line end.
 struct FileLines {
     bool open = false;
+    std::string error;  // why it could not be read
     std::vector<std::string> lines;
     bool lastEnded = true;
 };
@@ -98,18 +91,31 @@ FileLines SplitLines(const std::string& all) {
 }
 
 FileLines ReadLines(const std::string& path) {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return FileLines();
+    if (!in) {
+        FileLines f;
+        f.error = errno ? std::strerror(errno) : "cannot be opened";
+        return f;
+    }
     std::stringstream s;
     s << in.rdbuf();
+    if (in.bad()) {
+        FileLines f;
+        f.error = "read error";
+        return f;
+    }
     return SplitLines(s.str());
 }
 
-// Reads the file at path into f; false with a defect when it cannot.
-bool Open(const std::string& path, FileLines& f, std::vector<Defect>& defects) {
-    f = ReadLines(path);
-    if (!f.open) defects.push_back({0, "cannot be read"});
+// f, or a defect that says why it could not be read; false then.
+bool Opened(const FileLines& f, std::vector<Defect>& defects) {
+    if (!f.open) defects.push_back({0, "cannot be read: " + f.error});
     return f.open;
+}
+
+void AddOnce(std::vector<std::string>& list, const std::string& item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
 }
 
 // UnEncyptStr of a line's text: true with the plain text and the chain
@@ -135,6 +141,25 @@ class Tagged {
     std::string Raw(const char* name) const {
         const char* v = Find(name);
         return v ? v : "";
+    }
+    // The protected text of a limit record as its attributes give it: the
+    // fifteen numbers without their units, then the five texts, each
+    // followed by a blank (the name and the check text are not in it).
+    std::string LimitValues() const {
+        std::string out;
+        int n = 0;
+        for (int i = 0; i < xml_.Count(); ++i) {
+            if (G("名称") == xml_.Name(i) || G("加密数据") == xml_.Name(i)) continue;
+            std::string v = xml_.Value(i);
+            if (n++ < 15) {
+                if (EndsWith(v, "mm"))
+                    v.resize(v.size() - 2);
+                else if (EndsWith(v, "m"))
+                    v.resize(v.size() - 1);
+            }
+            out += v + " ";
+        }
+        return out;
     }
     // All attributes in UTF-8, except those named in `skip`.
     Attrs All(std::initializer_list<const char*> skip = {}) const {
@@ -169,6 +194,7 @@ class Reader {
 
   private:
     void Defect(int line, const std::string& text) { s_.defects.push_back({line, text}); }
+    void Unprotected(const std::string& what) { AddOnce(s_.unprotected, what); }
     // Lines to read: all but a torn last line.
     int Count() const { return (int)f_.lines.size() - (torn_ ? 1 : 0); }
     const std::string& Line(int i) const { return f_.lines[i - 1]; }
@@ -218,14 +244,35 @@ void Reader::Report(int ln, Check c, const char* what) {
         Defect(ln, std::string(what) + " changed: its data do not match their check value");
 }
 
+// False for a file that is no section record file: it holds no element of
+// one, and it does not begin as one (the XML declaration, then the section
+// head), not even cut short while it was written.
+bool LooksLikeRecord(const FileLines& f, bool torn) {
+    for (const std::string& l : f.lines)
+        if (StartsWith(l, G("<测段")) || StartsWith(l, G("<测站")) || StartsWith(l, G("<观测事件")))
+            return true;
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"gb2312\" ?>";
+    const std::string& first = f.lines[0];
+    if (f.lines.size() == 1 && torn) return StartsWith(decl, first);
+    if (first != decl) return false;
+    if (f.lines.size() == 1) return true;
+    return f.lines.size() == 2 && torn && StartsWith(G("<测段"), f.lines[1]);
+}
+
 void Reader::Run() {
     if (f_.lines.empty()) {
+        s_.status = Status::NotRecord;
         Defect(0, "empty file");
         return;
     }
     // Every element ends with a line end but the closing tag: a last line
     // without one was cut while it was written.
     torn_ = !f_.lastEnded && f_.lines.back() != G("</测段>");
+    if (!LooksLikeRecord(f_, torn_)) {
+        s_.status = Status::NotRecord;
+        Defect(0, "not a section record file: it holds no section head, station or event");
+        return;
+    }
     if (torn_) Defect((int)f_.lines.size(), "torn last line: it was not written completely");
     if (Count() >= 1 && Line(1) != "<?xml version=\"1.0\" encoding=\"gb2312\" ?>")
         Defect(1, "XML declaration missing or changed");
@@ -261,6 +308,11 @@ void Reader::Run() {
         bool abandoned = !s_.events.empty() && s_.events.back().mark == "SA";
         s_.status = abandoned ? Status::Abandoned : Status::Complete;
     }
+    for (const Event& e : s_.events)
+        if (e.mark == s_.Mark()) {
+            s_.started = e.time;
+            break;
+        }
 }
 
 bool Reader::Head() {
@@ -270,6 +322,8 @@ bool Reader::Head() {
         return false;
     }
     s_.head = t.All({"加密数据"});
+    s_.identity = Line(2);
+    Unprotected("the head's 数据加密方法 and 记录程序");
     chain_ = (short)qz_atoi(t.Raw("加密校验").c_str());
     std::string plain;
     Check c = Decode(2, t.Raw("加密数据"), &plain);
@@ -339,8 +393,14 @@ int Reader::Project(int ln) {
             if (EndsWith(precision, "mm")) precision.resize(precision.size() - 2);
             expected = t.Raw("类型") + " " + t.Raw("编号") + " " + t.Raw("检查2C") + " " +
                        t.Raw("加常数") + " " + precision + " " + t.Raw("读数类型");
+        } else if (t.Is("限差")) {
+            // Its values in their order, without their units, then a blank;
+            // the name is not among them.
+            s_.limits = t.All({"加密数据"});
+            expected = t.LimitValues();
+            Unprotected("the limit set's 名称");
         } else {
-            compare = false;  // the limit record: its chain only
+            compare = false;  // an unknown record: its chain only
         }
         Report(ln, c, "line");
         if (c == Check::Ok && compare && plain != expected)
@@ -360,6 +420,12 @@ int Reader::Project(int ln) {
     if (!(precision > 0)) precision = 0.01;
     double precisionInv = 1 / precision;
     s_.readingScale = division / precisionInv;
+    // Which staff stood at the back of the first station.
+    bool second = Get(s_.head, "后尺号码") == Get(s_.staff, "标尺2编号");
+    long c1 = qz_atol(pc::Utf8ToGbk(Get(s_.staff, "标尺1常数")).c_str());
+    long c2 = qz_atol(pc::Utf8ToGbk(Get(s_.staff, "标尺2常数")).c_str());
+    s_.backStaffConst = second ? c2 : c1;
+    s_.frontStaffConst = second ? c1 : c2;
     if (s_.staff.empty()) Defect(ln, "project block without its staff record <标尺>");
     if (s_.instrument.empty()) Defect(ln, "project block without its instrument record <仪器>");
     return ln + 1;
@@ -390,17 +456,37 @@ int Reader::EventAt(int ln) {
                 std::string v = t.Raw(name);
                 return v.empty() ? std::string(" ") : v.substr(0, 1);
             };
-            bool same =
-                f.size() >= 7 && TrimRight(f[0]) == TrimRight(t.Raw("标记")) && f[1] == e.time &&
-                f[2] == t.Raw("测站") && (!t.Has("呈像") || f[3] == first("呈像")) &&
-                (!t.Has("天气") || f[4] == first("天气")) &&
-                f[5] == (e.p1.empty() ? kNone : e.p1) && f[6] == (e.p2.empty() ? kNone : e.p2);
-            if (same && f.size() >= 14 && t.Has("温度")) same = f[7] == t.Raw("温度");
+            // The conditions the protected text covers: the code character
+            // (first byte) of each, the whole temperature.
+            struct Covered {
+                const char* name;
+                size_t field;
+            };
+            static const Covered kShort[] = {{"呈像", 3}, {"天气", 4}};
+            static const Covered kFull[] = {{"呈像", 3},     {"天气", 4},  {"云量", 8},
+                                            {"太阳方向", 9}, {"风速", 10}, {"风向", 11},
+                                            {"道路", 12},    {"土质", 13}};
+            bool full = f.size() >= 14;
+            bool same = f.size() >= 7 && TrimRight(f[0]) == TrimRight(t.Raw("标记")) &&
+                        f[1] == e.time && f[2] == t.Raw("测站") &&
+                        f[5] == (e.p1.empty() ? kNone : e.p1) &&
+                        f[6] == (e.p2.empty() ? kNone : e.p2);
+            for (const Covered& k : kShort)
+                same = same && (full || !t.Has(k.name) || f[k.field] == first(k.name));
+            for (const Covered& k : kFull)
+                same = same && (!full || !t.Has(k.name) || f[k.field] == first(k.name));
+            if (same && full && t.Has("温度")) same = f[7] == t.Raw("温度");
             if (!same) Defect(ln, "event changed: its attributes differ from its protected data");
+            for (const auto& a : e.conditions) {
+                bool whole = full && a.first == "温度";
+                if (!whole)
+                    Unprotected("the observation conditions' texts after their code character");
+            }
         }
         if (c != Check::Ok) Resync(ln);
-    } else if (t.Has("加密数据")) {
-        Defect(ln, "abandon event with protected data");
+    } else {
+        if (t.Has("加密数据")) Defect(ln, "abandon event with protected data");
+        Unprotected("the abandon event (SA), which carries no check value");
     }
     if (e.station != (int)stack_.size())
         Defect(ln, Format("event at station %d, but %d stations were accepted by then", e.station,
@@ -426,7 +512,13 @@ int Reader::EventAt(int ln) {
         }
     }
     if (e.mark == "B1") RollBack(e, e.line);
-    e.content = U(e.content);
+    // What goes out is printable; the content keeps its line breaks.
+    std::vector<std::string> parts = Split(e.content, '\n');
+    e.content.clear();
+    for (size_t k = 0; k < parts.size(); ++k) e.content += (k ? "\n" : "") + U(parts[k]);
+    e.time = U(e.time);
+    e.p1 = U(e.p1);
+    e.p2 = U(e.p2);
     s_.events.push_back(e);
     return ln;
 }
@@ -475,6 +567,9 @@ void Reader::StationAt(int ln) {
     st.number = qz_atoi(t.Raw("编号").c_str());
     st.lines = s_.twoLines ? 2 : 1;
     st.extra = t.All({"编号"});
+    for (const auto& a : st.extra)
+        if (a.first != "高差" && a.first != "距离")
+            Unprotected("the attributes beside a station's number (" + a.first + ")");
     size_t open = line.find('>');
     const std::string kClose = " " + G("</测站>");
     if (open == std::string::npos || !EndsWith(line, kClose) ||
@@ -518,8 +613,8 @@ void Reader::StationAt(int ln) {
             Defect(ln, Format("station %d: its record text lacks readings or time", st.number));
             decoded = false;
         } else {
-            st.time = rest[0];
-            if (rest.size() > 1) st.temperature = rest[1];
+            st.time = U(rest[0]);
+            if (rest.size() > 1) st.temperature = U(rest[1]);
             if (st.number % 5 == 1 && st.temperature.empty())
                 Defect(ln, Format("station %d: staff temperature missing", st.number));
         }
@@ -545,6 +640,11 @@ void Reader::SummaryAt(int ln) {
     s_.summaryLine = ln;
     Tagged t(Line(ln));
     s_.summary = t.All({"加密数据"});
+    s_.identity += "\n" + Line(ln);
+    std::string names;
+    for (const char* name : {"结束点", "结束点经度", "结束点纬度"})
+        if (t.Has(name)) names += (names.empty() ? "" : ", ") + std::string(name);
+    if (!names.empty()) Unprotected("the summary's " + names);
     std::string plain;
     Check c = Decode(ln, t.Raw("加密数据"), &plain);
     Report(ln, c, "summary");
@@ -583,7 +683,7 @@ void Reader::CheckSummary(const Tagged& t, const std::string& plain) {
     // Against the stations.
     auto mismatch = [&](const std::string& what, const std::string& stored,
                         const std::string& computed) {
-        Defect(ln, "summary " + what + " " + stored + ", the stations give " + computed);
+        Defect(ln, "summary " + what + " " + U(stored) + ", the stations give " + computed);
     };
     int count = (int)stack_.size();
     if (qz_atoi(t.Raw("测站数").c_str()) != count)
@@ -610,10 +710,48 @@ void Reader::CheckSummary(const Tagged& t, const std::string& plain) {
 
 }  // namespace
 
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    char buf[512];
+    va_list again;
+    va_copy(again, args);
+    int n = qz_vsnprintf(buf, sizeof buf, format, args);
+    std::string out;
+    if (n >= (int)sizeof buf) {
+        out.resize(n + 1);
+        qz_vsnprintf(&out[0], out.size(), format, again);
+        out.resize(n);
+    } else {
+        out = n > 0 ? std::string(buf, n) : std::string();
+    }
+    va_end(again);
+    va_end(args);
+    return out;
+}
+
 std::string Get(const Attrs& attrs, const std::string& name) {
     for (const auto& a : attrs)
         if (a.first == name) return a.second;
     return "";
+}
+
+std::string Printable(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char c = (unsigned char)utf8[i];
+        // C1 controls are U+0080..U+009F: C2 80..C2 9F in UTF-8.
+        bool c1 = c == 0xC2 && i + 1 < utf8.size() && (unsigned char)utf8[i + 1] >= 0x80 &&
+                  (unsigned char)utf8[i + 1] <= 0x9F;
+        if (c < 0x20 || c == 0x7F) {
+            out += Format("\\x%02X", c);
+        } else if (c1) {
+            out += Format("\\u%04X", (unsigned char)utf8[++i]);
+        } else {
+            out += (char)c;
+        }
+    }
+    return out;
 }
 
 std::string Station::Extra(const std::string& name) const { return Get(extra, name); }
@@ -623,6 +761,20 @@ std::string Section::Head(const std::string& name) const { return Get(head, name
 bool Section::Forward() const {
     std::string m = Mark();
     return StartsWith(m, "GO") || StartsWith(m, "RG");
+}
+
+int Section::Observation() const {
+    std::string m = Mark();
+    int digit = m.size() >= 3 && m[2] >= '0' && m[2] <= '9' ? m[2] - '0' : 0;
+    return digit + 1;
+}
+
+long Section::BackConst(int number) const {
+    return StationStaffConst(number, 1, backStaffConst, frontStaffConst);
+}
+
+long Section::FrontConst(int number) const {
+    return StationStaffConst(number, 0, backStaffConst, frontStaffConst);
 }
 
 std::vector<const Station*> Section::Accepted() const {
@@ -646,6 +798,10 @@ const char* StatusText(Status s) {
             return "complete";
         case Status::Abandoned:
             return "abandoned";
+        case Status::NotRecord:
+            return "not a section record file";
+        case Status::Unreadable:
+            return "cannot be read";
         case Status::Open:
             break;
     }
@@ -658,7 +814,9 @@ Section Read(const std::string& path, const FileLines& f) {
     Section s;
     s.path = path;
     if (!f.open) {
-        s.defects.push_back({0, "cannot be read"});
+        s.status = Status::Unreadable;
+        s.error = f.error;
+        s.defects.push_back({0, "cannot be read: " + f.error});
         return s;
     }
     s.readable = true;
@@ -679,11 +837,40 @@ Section ReadSectionText(const std::string& bytes, const std::string& name) {
 
 // ---- ".ud" files ----
 
-MarkFile ReadMarkFile(const std::string& path) {
+namespace {
+
+// "%14s%3d%5s%c%c %c %c%c%c%c%c": the time as "%Y%y%m%d%H%M" (the year
+// twice, four and two digits), the station count, the temperature, then
+// the code characters of weather, cloud, image, sun, wind direction, wind
+// speed, road and soil.
+MarkConditions DecodeMarkConditions(const std::string& line) {
+    MarkConditions c;
+    if (line.size() < 32) return c;
+    const std::string t = line.substr(0, 14);
+    if (t.find_first_not_of("0123456789") != std::string::npos) return c;
+    c.time = t.substr(0, 4) + "-" + t.substr(6, 2) + "-" + t.substr(8, 2) + " " + t.substr(10, 2) +
+             ":" + t.substr(12, 2);
+    c.stations = qz_atoi(line.substr(14, 3).c_str());
+    c.temperature = U(TrimRight(line.substr(17, 5)));
+    size_t p = c.temperature.find_first_not_of(' ');
+    c.temperature = p == std::string::npos ? "" : c.temperature.substr(p);
+    auto code = [&line](size_t at) { return U(line.substr(at, 1)); };
+    c.weather = code(22);
+    c.cloud = code(23);
+    c.image = code(25);
+    c.sun = code(27);
+    c.windDirection = code(28);
+    c.windSpeed = code(29);
+    c.road = code(30);
+    c.soil = code(31);
+    c.read = true;
+    return c;
+}
+
+MarkFile ReadMark(const std::string& path, const FileLines& f) {
     MarkFile m;
     m.path = path;
-    FileLines f;
-    if (!Open(path, f, m.defects)) return m;
+    if (!Opened(f, m.defects)) return m;
     if (f.lines.size() < 8) {
         m.defects.push_back({(int)f.lines.size(), "file cut short (8 lines expected)"});
     }
@@ -697,7 +884,7 @@ MarkFile ReadMarkFile(const std::string& path) {
         short c = chain;
         if (Unencrypt(text, k, &c, &plain) && StartsWith(plain, Format("%03d", k))) {
             chain = c;
-            m.observations[k - 1] = plain;
+            m.observations[k - 1] = U(plain);
         } else if (f.lines.size() >= (size_t)(4 + k)) {
             m.defects.push_back(
                 {4 + k, EncyptIntact(text.c_str(), k)
@@ -707,26 +894,49 @@ MarkFile ReadMarkFile(const std::string& path) {
         }
     }
     m.conditions = U(line(7));
-    m.height = line(8);
+    m.decoded = DecodeMarkConditions(line(7));
+    if (f.lines.size() >= 7 && !m.decoded.read)
+        m.defects.push_back({7, "time, station count and conditions expected"});
+    m.height = U(line(8));
     if (!m.height.empty() && !EndsWith(m.height, "m"))
         m.defects.push_back({8, "height difference without its unit"});
+    m.unprotected = {"the point name (line 1)", "instrument, observers and staffs (lines 2-4)",
+                     "time, station count and conditions (line 7)",
+                     "the height difference (line 8)"};
     return m;
+}
+
+}  // namespace
+
+MarkFile ReadMarkFile(const std::string& path) { return ReadMark(path, ReadLines(path)); }
+
+MarkFile ReadMarkFileText(const std::string& bytes, const std::string& name) {
+    return ReadMark(name, SplitLines(bytes));
 }
 
 // ---- i-angle result files ----
 
-IAngleFile ReadIAngleFile(const std::string& path) {
+std::string IAngleCopyName(const std::string& path) {
+    size_t dot = path.find_last_of('.');
+    size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+    return path.substr(0, dot) + ".jm";
+}
+
+namespace {
+
+IAngleFile ReadIAngle(const std::string& path, const FileLines& orig, const FileLines* j) {
     IAngleFile a;
     a.path = path;
-    FileLines f;
-    if (!Open(path, f, a.defects)) return a;
+    if (!Opened(orig, a.defects)) return a;
+    FileLines f = orig;
     if (f.lines.size() < 10)
         a.defects.push_back({(int)f.lines.size(), "file cut short (10 lines expected)"});
     f.lines.resize(std::max<size_t>(f.lines.size(), 10));
     const std::vector<std::string>& l = f.lines;
     for (int n = 0; n < 3; ++n) a.header.push_back(U(l[n]));
-    a.time = l[3];
-    std::vector<std::string> d = Words(l[4]);
+    a.time = U(l[3]);
+    std::vector<std::string> d = Words(U(l[4]));
     if (d.size() == 2) {
         a.nearDist = d[0];
         a.farDist = d[1];
@@ -739,7 +949,7 @@ IAngleFile ReadIAngleFile(const std::string& path) {
             a.defects.push_back({ln, Format("%d readings of six digits expected", n)});
             return;
         }
-        for (int k = 0; k < n; ++k) out.push_back(s.substr(k * 6, 6));
+        for (int k = 0; k < n; ++k) out.push_back(U(s.substr(k * 6, 6)));
     };
     cut(l[5], 4, 6, a.readings);
     cut(l[6], 8, 7, a.readings);
@@ -750,40 +960,34 @@ IAngleFile ReadIAngleFile(const std::string& path) {
         std::vector<std::string> w = Words(means[k]);
         a.means[k] = w.empty() ? "" : w[0];
     }
-    std::vector<std::string> h = Words(l[8]);
+    std::vector<std::string> h = Words(U(l[8]));
     if (h.size() == 2) {
         a.h1 = h[0];
         a.h2 = h[1];
     } else {
         a.defects.push_back({9, "height differences expected"});
     }
-    a.angle = l[9];
+    a.angle = U(l[9]);
     if (!EndsWith(a.angle, "\""))
         a.defects.push_back({10, "i angle with its seconds sign expected"});
     else
         a.angle.pop_back();
     // The protected copy beside it.
-    std::string copy = path;
-    size_t dot = copy.find_last_of('.');
-    size_t slash = copy.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = copy.size();
-    copy = copy.substr(0, dot) + ".jm";
-    FileLines j = ReadLines(copy);
-    if (j.open) {
+    if (j && j->open) {
+        std::string copy = IAngleCopyName(path);
         a.copyChecked = true;
-        FileLines orig = ReadLines(path);
         short chain = 0;
-        size_t n = std::max(orig.lines.size(), j.lines.size());
+        size_t n = std::max(orig.lines.size(), j->lines.size());
         for (size_t k = 0; k < n; ++k) {
             int ln = (int)k + 1;
-            if (k >= j.lines.size()) {
+            if (k >= j->lines.size()) {
                 a.defects.push_back({ln, "line missing from the protected copy " + copy});
                 break;
             }
             std::string plain;
-            if (!Unencrypt(j.lines[k], ln, &chain, &plain)) {
+            if (!Unencrypt(j->lines[k], ln, &chain, &plain)) {
                 a.defects.push_back({ln, "protected copy " + copy + " damaged at this line"});
-                RecordLineChain(j.lines[k].c_str(), &chain);
+                RecordLineChain(j->lines[k].c_str(), &chain);
                 continue;
             }
             if (k >= orig.lines.size() || orig.lines[k] != plain)
@@ -793,188 +997,18 @@ IAngleFile ReadIAngleFile(const std::string& path) {
     return a;
 }
 
-// ---- the line ----
+}  // namespace
 
-double PairLimit(int level, double km) {
-    // Allowed discrepancy of forward and return runs, mm per sqrt(km).
-    static const struct {
-        int level;
-        double factor;
-    } kLimits[] = {{1, 1.8}, {2, 4.0}, {3, 12.0}, {4, 20.0}};
-    double factor = 4.0;
-    for (const auto& l : kLimits)
-        if (l.level == level) factor = l.factor;
-    return factor * std::sqrt(std::max(km, 0.0));
+IAngleFile ReadIAngleFile(const std::string& path) {
+    FileLines copy = ReadLines(IAngleCopyName(path));
+    return ReadIAngle(path, ReadLines(path), &copy);
 }
 
-Line MakeLine(const std::vector<Section>& sections) {
-    Line line;
-    std::vector<const Section*> forward, back;
-    for (const Section& s : sections) {
-        if (!s.defects.empty()) {
-            line.skipped.push_back(s.path + ": has defects (see verify)");
-            ++line.failed;
-        } else if (s.status != Status::Complete) {
-            line.skipped.push_back(s.path + ": " + StatusText(s.status));
-            line.failed += s.status == Status::Open;
-        } else {
-            (s.Forward() ? forward : back).push_back(&s);
-        }
-    }
-    // Repeated runs pair by their observation number (the mark's digit).
-    auto byMark = [](const Section* a, const Section* b) { return a->Mark() < b->Mark(); };
-    std::stable_sort(forward.begin(), forward.end(), byMark);
-    std::stable_sort(back.begin(), back.end(), byMark);
-    std::vector<bool> used(back.size(), false);
-    std::vector<Pair> pairs;
-    for (const Section* f : forward) {
-        Pair p;
-        p.forward = f;
-        p.from = f->StartPoint();
-        p.to = f->EndPoint();
-        p.hForward = f->sums[0].height;
-        for (size_t k = 0; k < back.size(); ++k) {
-            if (used[k] || back[k]->StartPoint() != p.to || back[k]->EndPoint() != p.from) continue;
-            if (back[k]->Mark().substr(2) != f->Mark().substr(2)) continue;
-            used[k] = true;
-            p.back = back[k];
-            break;
-        }
-        for (size_t k = 0; !p.back && k < back.size(); ++k) {
-            if (used[k] || back[k]->StartPoint() != p.to || back[k]->EndPoint() != p.from) continue;
-            used[k] = true;
-            p.back = back[k];
-        }
-        pairs.push_back(p);
-    }
-    for (size_t k = 0; k < back.size(); ++k) {
-        if (used[k]) continue;
-        Pair p;
-        p.back = back[k];
-        p.from = back[k]->EndPoint();
-        p.to = back[k]->StartPoint();
-        pairs.push_back(p);
-    }
-    for (Pair& p : pairs) {
-        if (p.back) p.hBack = p.back->sums[0].height;
-        int level = p.forward ? p.forward->level : p.back->level;
-        double kmF = p.forward ? p.forward->sums[0].distance / 1000 : 0;
-        double kmB = p.back ? p.back->sums[0].distance / 1000 : 0;
-        p.km = p.Paired() ? (kmF + kmB) / 2 : kmF + kmB;
-        p.discrepancy = (p.hForward + p.hBack) * 1000;
-        p.limit = PairLimit(level, p.km);
-        p.mean = p.Paired() ? (p.hForward - p.hBack) / 2 : p.forward ? p.hForward : -p.hBack;
-    }
-    // Along the line: from a point where no section ends, follow the points.
-    std::vector<bool> placed(pairs.size(), false);
-    for (size_t round = 0; round < pairs.size(); ++round) {
-        size_t start = pairs.size();
-        for (size_t k = 0; k < pairs.size() && start == pairs.size(); ++k) {
-            if (placed[k]) continue;
-            bool isEnd = false;
-            for (size_t j = 0; j < pairs.size(); ++j)
-                isEnd = isEnd || (!placed[j] && j != k && pairs[j].to == pairs[k].from);
-            if (!isEnd) start = k;
-        }
-        if (start == pairs.size()) {
-            for (size_t k = 0; k < pairs.size() && start == pairs.size(); ++k)
-                if (!placed[k]) start = k;
-        }
-        if (start == pairs.size()) break;
-        for (size_t k = start; k < pairs.size();) {
-            placed[k] = true;
-            line.pairs.push_back(pairs[k]);
-            size_t next = pairs.size();
-            for (size_t j = 0; j < pairs.size() && next == pairs.size(); ++j)
-                if (!placed[j] && pairs[j].from == pairs[k].to) next = j;
-            k = next;
-        }
-    }
-    for (const Pair& p : line.pairs) {
-        if (!p.Paired()) continue;
-        line.height += p.mean;
-        line.km += p.km;
-    }
-    return line;
-}
-
-std::string ProfileSvg(const Line& line) {
-    // Points along the line: cumulative distance and height from its start.
-    struct Point {
-        double km, h;
-        std::string name;
-    };
-    std::vector<Point> pts;
-    double km = 0, h = 0;
-    for (const Pair& p : line.pairs) {
-        if (!p.Paired()) continue;
-        if (pts.empty() || pts.back().name != p.from) pts.push_back({km, h, p.from});
-        km += p.km;
-        h += p.mean;
-        pts.push_back({km, h, p.to});
-    }
-    const double W = 800, H = 400, M = 60;
-    double maxKm = 0, lo = 0, hi = 0;
-    for (const Point& p : pts) {
-        maxKm = std::max(maxKm, p.km);
-        lo = std::min(lo, p.h);
-        hi = std::max(hi, p.h);
-    }
-    if (maxKm <= 0) maxKm = 1;
-    if (hi - lo < 1e-3) {
-        hi += 0.5e-3;
-        lo -= 0.5e-3;
-    }
-    auto x = [&](double k) { return M + k / maxKm * (W - 2 * M); };
-    auto y = [&](double v) { return H - M - (v - lo) / (hi - lo) * (H - 2 * M); };
-    std::ostringstream s;
-    s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << Format(
-             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-             "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" font-size=\"12\">\n",
-             W, H, W, H)
-      << Format("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", W, H)
-      << Format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\"/>\n", M,
-                H - M, W - M, H - M)
-      << Format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\"/>\n", M, M,
-                M, H - M)
-      << Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">distance %.3f km</text>\n",
-                W / 2, H - 15, maxKm)
-      << Format(
-             "<text x=\"15\" y=\"%.1f\" transform=\"rotate(-90 15 %.1f)\" "
-             "text-anchor=\"middle\">height m</text>\n",
-             H / 2, H / 2)
-      << Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%.4f</text>\n", M - 4, y(hi) + 4,
-                hi)
-      << Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%.4f</text>\n", M - 4, y(lo) + 4,
-                lo);
-    if (!pts.empty()) {
-        s << "<polyline fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"2\" points=\"";
-        for (const Point& p : pts) s << Format("%.1f,%.1f ", x(p.km), y(p.h));
-        s << "\"/>\n";
-    }
-    auto escape = [](const std::string& t) {
-        std::string o;
-        for (char c : t) {
-            if (c == '&')
-                o += "&amp;";
-            else if (c == '<')
-                o += "&lt;";
-            else if (c == '>')
-                o += "&gt;";
-            else if (c == '"')
-                o += "&quot;";
-            else
-                o += c;
-        }
-        return o;
-    };
-    for (const Point& p : pts)
-        s << Format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\"/>", x(p.km), y(p.h))
-          << Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">", x(p.km), y(p.h) - 8)
-          << escape(p.name) << Format(" %.4f</text>\n", p.h);
-    s << "</svg>\n";
-    return s.str();
+IAngleFile ReadIAngleFileText(const std::string& bytes, const std::string* copy,
+                              const std::string& name) {
+    FileLines c;
+    if (copy) c = SplitLines(*copy);
+    return ReadIAngle(name, SplitLines(bytes), copy ? &c : nullptr);
 }
 
 }  // namespace office

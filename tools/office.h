@@ -1,9 +1,11 @@
 // The office side of the field book's files: a section record file read and
 // checked element by element with the field book's own decoders, the
 // upper/lower-mark result files (".ud") and the i-angle result files
-// (".ij"), and the forward/return comparison of a leveling line.
+// (".ij").
 //
-// The files are GBK; everything these readers hand out is UTF-8.
+// The files are GBK; everything these readers hand out is UTF-8, with every
+// control character shown escaped (Printable), so that a damaged or hostile
+// file cannot drive the terminal it is shown on.
 #pragma once
 
 #include <string>
@@ -22,6 +24,16 @@ struct Defect {
 };
 
 using Attrs = std::vector<std::pair<std::string, std::string>>;
+
+// printf into a string, numbers as the "C" locale writes them.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A text with the value of `name` in attrs, "" when missing.
+std::string Get(const Attrs& attrs, const std::string& name);
+
+// UTF-8 text with its control characters written as \xNN (C0 and DEL) or
+// \uNNNN (C1); the rest as it is.
+std::string Printable(const std::string& utf8);
 
 // One station element.
 struct Station {
@@ -55,18 +67,26 @@ struct Sums {
     double height = 0, distance = 0, distDiff = 0;
 };
 
-enum class Status { Complete, Abandoned, Open };
+// Open: still being observed (no summary). NotRecord: the file is not a
+// section record file at all. Unreadable: it cannot be opened.
+enum class Status { Complete, Abandoned, Open, NotRecord, Unreadable };
 
 struct Section {
     std::string path;
     Status status = Status::Open;
     std::vector<Defect> defects;
     bool readable = false;  // the file could be opened
+    std::string error;      // why not (the system's reason)
+    // The record itself: its head and summary lines, the same in any copy
+    // of the file and different for every other section.
+    std::string identity;
     // head and project
     Attrs head;     // 标志, 起测点, 前尺号码, ... as written
     Attrs project;  // 名称, 作业单位, 等级, 观测方式, 观测员, 记录员
     Attrs staff, instrument;
+    Attrs limits;   // the project's limit record (名称, 最小视线高度, ...)
     int level = 0;  // grade: 1..4, 7 project limits, 0 unknown
+    long backStaffConst = 0, frontStaffConst = 0;  // of the odd-numbered stations
     bool twoLines = false;
     double readingScale = 0;  // mm per reading unit
     bool manual = false;      // readings keyed in by hand (instrument 读数类型 输...)
@@ -75,6 +95,9 @@ struct Section {
     // The sight distance from the two wires of a staff, as manual entry
     // derives it: wire difference times the division / 10 plus the constant.
     double WireDistance(long upper, long lower) const;
+    // The constants of the staffs at the back and the front of station n.
+    long BackConst(int number) const;
+    long FrontConst(int number) const;
     // body
     std::vector<Station> stations;  // every station element, in file order
     std::vector<Event> events;
@@ -86,12 +109,23 @@ struct Section {
     int summaryLine = 0;
     Attrs summary;
     std::string endPoint;  // from the summary (the two-line form has it encoded only)
+    std::string started;   // YYYYMMDDHHMM of the start event, "" without one
+    // What the file holds that its check values do not cover, each once.
+    std::vector<std::string> unprotected;
 
     std::string Head(const std::string& name) const;
     std::string Mark() const { return Head("标志"); }
     bool Forward() const;  // a forward run (mark GO.. or RG..)
+    // The observation of this run: 1 for GO0/BK0, 2 to 6 for RG1..5/RB1..5.
+    int Observation() const;
     std::string StartPoint() const { return Head("起测点"); }
     std::string EndPoint() const { return endPoint; }
+    // The positions of the marks (DDD.MMSSs as the field book keeps them),
+    // "" when the section has none.
+    std::string StartLongitude() const { return Head("起测点经度"); }
+    std::string StartLatitude() const { return Head("起测点纬度"); }
+    std::string EndLongitude() const { return Get(summary, "结束点经度"); }
+    std::string EndLatitude() const { return Get(summary, "结束点纬度"); }
     // The accepted stations in number order.
     std::vector<const Station*> Accepted() const;
     // Kilometres of the line as the field book rounds them.
@@ -105,10 +139,17 @@ Section ReadSectionText(const std::string& bytes, const std::string& name);
 
 const char* StatusText(Status s);
 
-// A text with the value of `name` in attrs, "" when missing.
-std::string Get(const Attrs& attrs, const std::string& name);
-
 // ---- the other result files ----
+
+// The last line of a ".ud" file: when, at which station count and in which
+// conditions the marks were tied. Conditions are their code characters.
+struct MarkConditions {
+    bool read = false;
+    std::string time;  // YYYY-MM-DD HH:MM
+    int stations = 0;
+    std::string temperature;
+    std::string weather, cloud, image, sun, windDirection, windSpeed, road, soil;
+};
 
 // An upper/lower-mark result file (".ud").
 struct MarkFile {
@@ -117,10 +158,13 @@ struct MarkFile {
     std::string point;
     std::vector<std::string> header;  // instrument, observers, staffs (lines 2-4)
     std::string observations[2];      // the decoded observation lines
-    std::string conditions;           // time, station count, conditions
+    std::string conditions;           // time, station count, conditions as written
+    MarkConditions decoded;           // the same decoded
     std::string height;               // mean height difference, "…m"
+    std::vector<std::string> unprotected;
 };
 MarkFile ReadMarkFile(const std::string& path);
+MarkFile ReadMarkFileText(const std::string& bytes, const std::string& name);
 
 // An i-angle result file (".ij") with its protected copy (".jm") when
 // it lies beside it.
@@ -136,39 +180,11 @@ struct IAngleFile {
     bool copyChecked = false;           // the ".jm" copy was there and read
 };
 IAngleFile ReadIAngleFile(const std::string& path);
+// The same for the bytes of one and of its protected copy (null: none).
+IAngleFile ReadIAngleFileText(const std::string& bytes, const std::string* copy,
+                              const std::string& name);
 
-// ---- the leveling line ----
-
-// The allowed forward/return discrepancy in mm of a section K km long for a
-// grade (1..4; other grades use the second-order limit).
-double PairLimit(int level, double km);
-
-// One section observed forward and back (or one run without its partner).
-struct Pair {
-    const Section* forward = nullptr;
-    const Section* back = nullptr;
-    std::string from, to;    // in the forward direction
-    double hForward = 0;     // m, from -> to
-    double hBack = 0;        // m, as the return run measured it (to -> from)
-    double km = 0;           // mean length
-    double discrepancy = 0;  // mm, hForward + hBack
-    double limit = 0;        // mm
-    double mean = 0;         // m, from -> to
-    bool Paired() const { return forward && back; }
-    bool Within() const { return Paired() && discrepancy <= limit && -discrepancy <= limit; }
-};
-
-struct Line {
-    std::vector<Pair> pairs;           // along the line where the points connect
-    std::vector<std::string> skipped;  // files left out, with the reason
-    int failed = 0;                    // of them open or with defects
-    double height = 0, km = 0;         // totals of the paired sections
-};
-
-// Pairs the complete sections by their points and marks, in line order.
-Line MakeLine(const std::vector<Section>& sections);
-
-// The height profile of the line as an SVG picture.
-std::string ProfileSvg(const Line& line);
+// The name of the protected copy of an i-angle file: the same name with ".jm".
+std::string IAngleCopyName(const std::string& path);
 
 }  // namespace office

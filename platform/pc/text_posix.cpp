@@ -2,6 +2,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "pc_text.h"
@@ -59,6 +60,10 @@ std::string GbkToUtf8(const std::string& gbk) {
 std::string Utf8ToGbk(const std::string& utf8) {
     thread_local Converter c("GBK", "UTF-8");
     return Convert(c.cd, utf8, "?");
+}
+
+void WriteText(std::FILE* stream, const std::string& utf8) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
 }
 
 }  // namespace pc

@@ -14,6 +14,20 @@
 //   TWOL0001.szd  a two-line section of two stations
 //   BM100001.ud   an upper/lower-mark result
 // and DIR/I2612111.ij with its protected copy I2612111.jm.
+//
+// A made-up network of a third-order project, every section of two
+// stations of 40 m (0.08 km) observed forward and back (the return runs
+// 0.1 mm longer or shorter), each station +-2.025 mm:
+//   NETAB001/NETBA001  A -> B  +4.05 mm, and NETAB002 A -> B observed again
+//                      (RG1, +4.15 mm) after NETAB001
+//   NETBC001/NETCB001  B -> C  +4.05 mm
+//   NETCA001/NETAC001  C -> A  -4.05 mm: the loop A B C closes with +4.05 mm
+//   NETCD001/NETDC001  C -> D  +4.05 mm
+//   NETED001/NETDE001  E -> D  +4.05 mm: a second line meeting the first at D
+//   NETFG001/NETGF001  F -> G  +4.05 mm: apart from the rest (a gap)
+// and a pair of a project with limits of its own (grade 自定义):
+//   OWN12001/OWN21001  BM1 -> BM2, the limit set named "四等水准";
+//   ODD12001/ODD21001  BM1 -> BM2, the limit set named "本单位".
 #include <stdio.h>
 #include <string.h>
 
@@ -30,12 +44,16 @@ namespace {
 
 const char kDecl[] = "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n";
 
-std::string Block(const char* mode) {
-    return std::string("<项目 名称=\"P1\" 作业单位=\"一队\" 等级=\"国标二等\" 观测方式=\"") + mode +
+// A project block of `grade`; a limit record named `limits` when given.
+std::string Block(const char* mode, const char* grade, const char* limits) {
+    return std::string("<项目 名称=\"P1\" 作业单位=\"一队\" 等级=\"") + grade + "\" 观测方式=\"" +
+           mode +
            "\" 观测员=\"甲\" 记录员=\"乙\" 加密数据=\"\" >\n"
            "<标尺 标尺1编号=\"11\" 标尺2编号=\"22\" 标尺1常数=\"4687\" 标尺2常数=\"4787\" "
            "最小分划=\"0.5\" />\n<仪器 类型=\"Ni002\" 编号=\"7\" 检查2C=\"不检查\" 加常数=\"0\" "
-           "读数精度=\"0.1mm\" 读数类型=\"输入读数\" />\n</项目>\n";
+           "读数精度=\"0.1mm\" 读数类型=\"输入读数\" />\n" +
+           (limits ? std::string("<限差 名称=\"") + limits + "\" />\n" : std::string()) +
+           "</项目>\n";
 }
 
 int failures = 0;
@@ -85,9 +103,10 @@ class Maker {
         fclose(f);
     }
 
-    // Loads a project of `mode` and opens section `name` from `start`.
-    void Open(const char* mode, const char* name, const char* start, const char* mark) {
-        Put("lastprj.xml", kDecl + Block(mode));
+    // Loads a project of `mode` and `grade` and opens section `name` from `start`.
+    void Open(const char* mode, const char* name, const char* start, const char* mark,
+              const char* grade = "国标二等", const char* limits = nullptr) {
+        Put("lastprj.xml", kDecl + Block(mode, grade, limits));
         project.reset(new LevelProject);
         Expect(Do([this] { return project->LoadLastProject(); }), "project");
         project->limit.isCheckTime = 0;
@@ -236,6 +255,43 @@ int main(int argc, char** argv) {
     m.Station(true);
     m.Station(true);
     m.Finish("BM6");
+
+    // The network: each section forward, then back.
+    struct Net {
+        const char *forward, *back, *from, *to, *mark;
+        bool up;  // forward heights positive
+        long offset;
+    } net[] = {{"NETAB001", "NETBA001", "A", "B", "GO0", true, 0},
+               {"NETBC001", "NETCB001", "B", "C", "GO0", true, 0},
+               {"NETCA001", "NETAC001", "C", "A", "GO0", false, 0},
+               {"NETCD001", "NETDC001", "C", "D", "GO0", true, 0},
+               {"NETED001", "NETDE001", "E", "D", "GO0", true, 0},
+               {"NETFG001", "NETGF001", "F", "G", "GO0", true, 0},
+               {"NETAB002", nullptr, "A", "B", "RG1", true, -1}};
+    for (const Net& n : net) {
+        m.Open("往返测", n.forward, n.from, n.mark, "国标三等");
+        m.Station(n.up, n.offset);
+        m.Station(n.up, n.offset);
+        m.Finish(n.to);
+        if (!n.back) continue;
+        m.Open("往返测", n.back, n.to, "BK0", "国标三等");
+        m.Station(!n.up, 1);
+        m.Station(!n.up, 1);
+        m.Finish(n.from);
+    }
+    // Projects with their own limits.
+    const char* const own[][3] = {{"OWN12001", "OWN21001", "四等水准"},
+                                  {"ODD12001", "ODD21001", "本单位"}};
+    for (const auto& o : own) {
+        m.Open("往返测", o[0], "BM1", "GO0", "自定义", o[2]);
+        m.Station(true);
+        m.Station(true);
+        m.Finish("BM2");
+        m.Open("往返测", o[1], "BM2", "BK0", "自定义", o[2]);
+        m.Station(false, 1);
+        m.Station(false, 1);
+        m.Finish("BM1");
+    }
 
     // An i-angle result with its protected copy.
     IAngleCheck c = {};

@@ -1,7 +1,7 @@
 // hcbook and its reader on files the field book wrote on the simulated
 // terminal (made by office_fixtures, see there for what each holds): every
 // element checked, defects found at their line, roll-backs applied, the
-// forward/return pairs of a line against their limit, and the command line.
+// forward/return pairs of a line and a made-up network, and the command line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "codec.h"
+#include "line.h"
 #include "office.h"
+#include "runs.h"
 #include "pc_text.h"
 #include "recordline.h"
 #include "tool_run.h"
@@ -146,6 +148,11 @@ TEST_F(Office, RollBackReplacesTheEarlierStation) {
     EXPECT_NEAR(s.sums[0].height, 4 * 0.002025, 1e-12);
     EXPECT_EQ(office::Get(s.summary, "高差"), "0.00810");
     EXPECT_EQ(accepted[1]->Extra("点名"), "P7");
+    // Staff 11 (constant 4687) stood at the back of station 1, staff 22 (4787)
+    // at its front; the staffs leapfrog.
+    EXPECT_EQ(s.BackConst(1), 4687);
+    EXPECT_EQ(s.FrontConst(1), 4787);
+    EXPECT_EQ(s.BackConst(2), 4787);
 }
 
 // Each damage is found at the line where it is, and only the damaged part.
@@ -200,6 +207,69 @@ TEST_F(Office, DefectsAtTheirLine) {
         EXPECT_EQ(s.defects[0].line, c.line) << Defects(s);
         EXPECT_NE(s.defects[0].text.find(c.text), std::string::npos) << Defects(s);
     }
+}
+
+// The limit record and the conditions' code characters are protected; the
+// texts beyond a code character and the limit set's name are not, and verify
+// says so.
+TEST_F(Office, WhatTheCheckValuesCover) {
+    struct Case {
+        const char* file;
+        const char *from, *to;
+        bool defect;
+    } cases[] = {
+        {"OWN12001.szd", "最大视线长度=\"30m\"", "最大视线长度=\"80m\"", true},
+        {"OWN12001.szd", "名称=\"四等水准\"", "名称=\"一等水准\"", false},
+        {"FWD12001.szd", "云量=\"1云量0级\"", "云量=\"2云量0级\"", true},
+        {"FWD12001.szd", "云量=\"1云量0级\"", "云量=\"1云量9级\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.to);
+        int at = 0;
+        std::string path = Changed(c.file, [&](std::vector<std::string>& l) {
+            std::string from = pc::Utf8ToGbk(c.from);
+            for (size_t k = 0; k < l.size() && !at; ++k)
+                if (l[k].find(from) != std::string::npos) {
+                    l[k].replace(l[k].find(from), from.size(), pc::Utf8ToGbk(c.to));
+                    at = (int)k + 1;
+                }
+        });
+        ASSERT_GT(at, 0);
+        office::Section s = office::ReadSection(path);
+        EXPECT_EQ(!s.defects.empty(), c.defect) << Defects(s);
+        if (c.defect) {
+            EXPECT_EQ(s.defects[0].line, at) << Defects(s);
+        }
+    }
+    office::Section own = office::ReadSection(Path("OWN12001.szd"));
+    EXPECT_EQ(office::Get(own.limits, "名称"), "四等水准");
+    std::string all;
+    for (const std::string& u : own.unprotected) all += u + "\n";
+    EXPECT_NE(all.find("名称"), std::string::npos) << all;
+    EXPECT_NE(all.find("texts after their code character"), std::string::npos) << all;
+}
+
+// Control characters in a text the check values do not cover (a condition)
+// are shown escaped, never sent to the terminal as they are.
+TEST_F(Office, ControlCharactersShownEscaped) {
+    std::string path = Changed("FWD12001.szd", [](std::vector<std::string>& l) {
+        std::string from = pc::Utf8ToGbk("天气=\"0晴\"");
+        for (std::string& line : l)
+            if (line.find(from) != std::string::npos) {
+                line.replace(line.find(from), from.size(),
+                             pc::Utf8ToGbk("天气=\"0晴\x1b]0;owned\x07\x1b[2J\""));
+                break;
+            }
+    });
+    for (const char* command :
+         {"verify ", "show ", "export --json ", "export --csv --table events "}) {
+        SCOPED_TRACE(command);
+        tooltest::Output r = Hcbook(command + path);
+        EXPECT_EQ(r.status, 0) << r.text;
+        EXPECT_EQ(r.text.find('\x1b'), std::string::npos);
+        EXPECT_EQ(r.text.find('\x07'), std::string::npos);
+    }
+    EXPECT_NE(Hcbook("show " + path).text.find("0晴\\x1B]0;owned\\x07\\x1B[2J"), std::string::npos);
 }
 
 // A power cut in the middle of a station: the torn last line is named, the
@@ -268,6 +338,11 @@ TEST_F(Office, MarkAndIAngleFiles) {
     EXPECT_EQ(m.point, "BM100001");
     EXPECT_EQ(m.observations[0], "001012311011911012111012071012281011881012073012114");
     EXPECT_EQ(m.height, "0.00123m");
+    EXPECT_TRUE(m.decoded.read);
+    EXPECT_EQ(m.decoded.time, "2026-12-11 09:00");
+    EXPECT_EQ(m.decoded.stations, 4);
+    EXPECT_EQ(m.decoded.temperature, "+12.5");
+    EXPECT_EQ(m.decoded.weather + m.decoded.cloud + m.decoded.road, "010");
 
     office::IAngleFile a = office::ReadIAngleFile(Path("I2612111.ij"));
     EXPECT_TRUE(a.defects.empty());
@@ -302,36 +377,98 @@ TEST_F(Office, ForwardAndReturnRunsAgainstTheLimit) {
     for (const char* name :
          {"BAK32001.szd", "FWD23001.szd", "BAK21001.szd", "FWD12001.szd", "DROP00010"})
         sections.push_back(office::ReadSection(Path(name)));
-    office::Line line = office::MakeLine(sections);
+    office::Runs runs = office::RunsOf(sections);
+    EXPECT_EQ(runs.leftOut.size(), 1u);  // the abandoned section
+    EXPECT_EQ(runs.failed, 0);
+    office::LineOptions o;
+    o.judging = office::JudgingOf({2}, 0, 0, nullptr);
+    office::Line line = office::MakeLine(runs.runs, o);
     ASSERT_EQ(line.pairs.size(), 2u);
-    const office::Pair& first = line.pairs[0];  // along the line: BM1 -> BM2 -> BM3
-    EXPECT_EQ(first.from, "BM1");
-    EXPECT_EQ(first.to, "BM2");
+    const office::SectionPair& second = line.pairs[0];  // as given: BM2 -> BM3 first
+    EXPECT_EQ(second.from + second.to, "BM2BM3");
+    EXPECT_NEAR(second.discrepancy, -2.0, 1e-6);
+    EXPECT_FALSE(second.Within());
+    const office::SectionPair& first = line.pairs[1];
     EXPECT_NEAR(first.km, 0.16, 1e-9);
     EXPECT_NEAR(first.limit, 1.6, 1e-9);
     EXPECT_NEAR(first.discrepancy, -0.4, 1e-6);
     EXPECT_TRUE(first.Within());
-    const office::Pair& second = line.pairs[1];
-    EXPECT_EQ(second.from, "BM2");
-    EXPECT_NEAR(second.discrepancy, -2.0, 1e-6);
-    EXPECT_FALSE(second.Within());
-    EXPECT_NEAR(line.height, 0.0083 + 0.0091, 1e-9);
-    EXPECT_EQ(line.skipped.size(), 1u);  // the abandoned section
-    EXPECT_EQ(line.failed, 0);
+    ASSERT_EQ(line.segments.size(), 1u);  // along the line: BM1 -> BM2 -> BM3
+    EXPECT_EQ(line.segments[0].From() + line.segments[0].To(), "BM1BM3");
+    EXPECT_NEAR(line.segments[0].height, 0.0083 + 0.0091, 1e-9);
 }
 
-TEST(PairLimit, PerGrade) {
+// The made-up network on the command line: a loop, two lines meeting at D,
+// a gap, a section observed again, and the projects with limits of their own.
+TEST_F(Office, NetworkOnTheCommandLine) {
+    std::string net;
+    for (const char* n : {"AB001", "BA001", "AB002", "BC001", "CB001", "CA001", "AC001", "CD001",
+                          "DC001", "ED001", "DE001", "FG001", "GF001"})
+        net += " " + Path(std::string("NET") + n + ".szd");
+    std::string known = g_dir + "/control.csv";
+    WriteWholeFile(known, "name,height\nA,10.0000\nE,10.0082\n");
+    std::string joined = net.substr(0, net.find(Path("NETFG001.szd")));
     struct Case {
-        int level;
-        double km, limit;
-    } cases[] = {{1, 4, 3.6}, {2, 4, 8}, {3, 4, 24}, {4, 4, 40}, {7, 4, 8}, {2, 0, 0}};
-    for (const Case& c : cases) EXPECT_NEAR(office::PairLimit(c.level, c.km), c.limit, 1e-9);
+        std::string args;
+        int status;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"line" + net,
+         0,
+         {"Judged by the order the project names (三等)", "A -> B: forward run observed 2 times",
+          "using " + Path("NETAB002.szd") + " (the latest",
+          "Segment 1: C -> A -> B -> C, 3 sections, 0.240 km, a loop: closes with +4.25 mm",
+          "Segment 2: C -> D -> E, 2 sections, 0.160 km, total +0.00000 m",
+          "Segment 3: F -> G, 1 section, 0.080 km, total +0.00410 m",
+          "The segments are not joined"}},
+        {"line --use NETAB001.szd" + net,
+         0,
+         {"using " + Path("NETAB001.szd") + " as chosen", "closes with +4.20 mm"}},
+        {"line --use nothere.szd" + net, 1, {"--use nothere.szd: no such section record"}},
+        {"line " + Path("FWD12001.szd") + " " + Path("BAK21001.szd") + " " +
+             Changed("FWD12001.szd", [](std::vector<std::string>&) {}),
+         0,
+         {"the same record given 2 times", "Segment 1: BM1 -> BM2"}},
+        {"line " + Path("FWD12001.szd"), 1, {"Nothing paired", "alone"}},
+        {"line " + Path("OWN12001.szd") + " " + Path("OWN21001.szd"), 0, {"(四等)", "±5.66 mm"}},
+        {"line " + Path("ODD12001.szd") + " " + Path("ODD21001.szd"),
+         1,
+         {"Not judged: the project carries its own limits", "not judged"}},
+        {"line --order 4 " + Path("ODD12001.szd") + " " + Path("ODD21001.szd"), 0, {"within"}},
+        {"line --limit 1 " + Path("ODD12001.szd") + " " + Path("ODD21001.szd"),
+         0,
+         {"±0.28 mm, within"}},
+        {"accuracy" + net,
+         1,
+         {"M_delta = ±0.16 mm per km from 6 sections", "limit 3.00 mm, pass",
+          "loop A -> B -> C -> A: W +4.25 mm, F 0.240 km, limit ±5.88 mm, within",
+          "M_W = ±8.68 mm per km from 1 closure", "FAIL"}},
+        {"adjust --known " + known + net,
+         1,
+         {"Refused: no known height reaches part of the network; the points that float: F G"}},
+        // The loop closes with +4.25 mm, the line A -> C -> D -> E with -4.20 mm.
+        {"adjust --known " + known + joined,
+         0,
+         {"  B                10.00308 m  ±1.67 mm", "  E                10.00820 m  known",
+          "  C -> A: -0.00400 m over 0.080 km, v -2.11 mm", "Redundancy 2",
+          "a-posteriori error per km ±7.47 mm", "χ²(2, 95%) = 5.991: pass"}},
+        {"accuracy --known " + known + joined, 1, {"between benchmarks A -> C -> D -> E"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        tooltest::Output r = Hcbook(c.args);
+        EXPECT_EQ(r.status, c.status) << r.text;
+        for (const std::string& t : c.shown)
+            EXPECT_NE(r.text.find(t), std::string::npos) << t << "\n" << r.text;
+    }
 }
 
 // ---- the command line ----
 
 TEST_F(Office, CommandLine) {
     std::string fwd = Path("FWD12001.szd"), bak = Path("BAK21001.szd");
+    WriteWholeFile(g_dir + "/notes.txt",
+                   "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n<项目 />\n");
     struct Case {
         std::string args;
         int status;
@@ -342,21 +479,31 @@ TEST_F(Office, CommandLine) {
         {"verify " + Changed("FWD12001.szd", [](std::vector<std::string>& l) { l.pop_back(); }), 1,
          "closing tag"},
         {"show " + fwd, 0, "Station 4 at 09:00:00  [rolled back]"},
+        {"show " + fwd, 0, "back  basic 12000 aux 16690"},  // as typed: 12003 + 4687
+        {"show " + Path("BM100001.ud"), 0, "Tied at 2026-12-11 09:00 after station 4"},
         {"show " + Path("BM100001.ud"), 0, "back upper 012311"},
         {"line " + fwd + " " + bak, 0, "within"},
         {"line " + Path("FWD23001.szd") + " " + Path("BAK32001.szd"), 1, "EXCEEDS THE LIMIT"},
-        {"line " + fwd, 1, "no return run"},
+
         // The whole-line example the field book wrote from its key script.
         {"verify " LINE_EXAMPLE "/line01go.szd " LINE_EXAMPLE "/line01bk.szd " LINE_EXAMPLE
          "/bm0201.ud",
          0, "line01bk.szd: complete, 22 stations"},
         {"line " LINE_EXAMPLE "/line01go.szd " LINE_EXAMPLE "/line01bk.szd", 0,
          "bm01 -> bm02: forward GO0"},
-        {"export --json " + fwd, 0, "\"point\": \"P7\""},
+        {"export --json " + fwd, 0, "\"point_name\": \"P7\""},
         {"frobnicate " + fwd, 2, "unknown command"},
         {"export --csv --json " + fwd, 2, "exclude"},
         {"verify", 2, "no file"},
-        {"verify " + g_dir + "/missing.szd", 1, "cannot be read"},
+        {"verify " + g_dir + "/missing.szd", 1, "missing.szd: cannot be read: No such file"},
+        {"verify " + Path("BM100001.ud"), 0, "not covered by the check values: the point name"},
+        {"verify " + g_dir + "/notes.txt", 1, "notes.txt: not a section record file"},
+        {"verify --known=x.csv " + fwd, 2, "verify takes no option --known"},
+        {"adjust " + fwd, 2, "adjust needs --known"},
+        {"adjust --known " + g_dir + "/nothere.csv " + fwd, 2, "nothere.csv: cannot be read"},
+        {"report " + fwd, 2, "report needs -o"},
+        {"line --order 5 " + fwd, 2, "--order takes 1, 2, 3 or 4"},
+        {"export --table=nothing " + fwd, 2, "unknown table"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -366,28 +513,49 @@ TEST_F(Office, CommandLine) {
     }
 }
 
-// CSV: one row per accepted station (the one taken back is not there), the
-// events in a second table; the SVG profile is written.
-TEST_F(Office, ExportAndProfile) {
-    tooltest::Output r = Hcbook("export --csv " + Path("FWD12001.szd"));
+// CSV by RFC 4180, one table per file: a row per accepted station (the one
+// taken back is not there), the events, the mark result; GeoJSON of the
+// marks with positions; the profile picture with every station.
+TEST_F(Office, ExportsAndProfile) {
+    std::string dir = g_dir + "/tables";
+    fs::create_directories(dir);
+    tooltest::Output r =
+        Hcbook("export --csv -o " + dir + " " + Path("FWD12001.szd") + " " + Path("BM100001.ud"));
     ASSERT_EQ(r.status, 0) << r.text;
-    std::vector<std::string> rows = Lines(r.text);
-    ASSERT_GE(rows.size(), 7u);
-    EXPECT_EQ(rows[0], "# stations");
-    EXPECT_EQ(rows[5].find(Path("FWD12001.szd") + ",GO0,BM1,BM2,4,,,12111,12114,12311,11911,20.00,"
-                                                  "12071,"),
-              0u)
-        << rows[5];
-    EXPECT_EQ(rows[6], "");
-    EXPECT_EQ(rows[7], "# events");
-    EXPECT_EQ(rows.size(), 9u + 12u);
+    std::string stations = ReadWholeFile(dir + "/stations.csv");
+    std::vector<std::string> rows = Lines(stations);
+    ASSERT_EQ(rows.size(), 5u) << stations;
+    EXPECT_EQ(rows[0].rfind("file,section_mark,from_point,to_point,station,line,point_name,time,"
+                            "staff_temperature_C,reading_unit_mm,back_upper_wire_mm,",
+                            0),
+              0u);
+    EXPECT_NE(rows[0].find(",back_aux_typed_mm,back_aux_reduced_mm,back_staff_constant_mm,"),
+              std::string::npos);
+    EXPECT_EQ(rows[4].rfind(Path("FWD12001.szd") + ",GO0,BM1,BM2,4,,,09:00:00,,0.05,", 0), 0u)
+        << rows[4];
+    EXPECT_EQ(rows[4].back(), '\r');  // CRLF
+    EXPECT_EQ(Lines(ReadWholeFile(dir + "/events.csv")).size(), 1u + 12u);
+    EXPECT_EQ(Lines(ReadWholeFile(dir + "/marks.csv")).size(), 2u);
+    EXPECT_EQ(Lines(ReadWholeFile(dir + "/iangles.csv")).size(), 1u);
+
+    r = Hcbook("export --geojson " LINE_EXAMPLE "/line01go.szd");
+    EXPECT_NE(r.text.find("\"FeatureCollection\""), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("114.33333333"), std::string::npos) << r.text;  // 114.2: 114°20'
 
     std::string svg = g_dir + "/profile.svg";
     r = Hcbook("line --svg=" + svg + " " + Path("FWD12001.szd") + " " + Path("BAK21001.szd"));
     ASSERT_EQ(r.status, 0) << r.text;
     std::string pic = ReadWholeFile(svg);
     EXPECT_NE(pic.find("<polyline"), std::string::npos);
-    EXPECT_NE(pic.find(">BM2 0.0083</text>"), std::string::npos) << pic;
+    EXPECT_NE(pic.find(">BM2 +0.0083</text>"), std::string::npos) << pic;
+    EXPECT_NE(pic.find("<title>station 3:"), std::string::npos) << pic;
+
+    for (const char* command :
+         {"verify", "show", "export", "line", "accuracy", "adjust", "report"}) {
+        r = Hcbook(std::string(command) + " --help");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.text.rfind(std::string("Usage: hcbook ") + command, 0), 0u) << r.text;
+    }
 }
 
 }  // namespace

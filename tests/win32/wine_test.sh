@@ -13,6 +13,8 @@
 #   the serial line, the file paced at a slow line so that the progress
 #   dialog stays on screen; the dialog is looked for on the X display and
 #   photographed.
+# - hcbook.exe, the office tool, reads the example line and prints and
+#   writes the same as the Linux hcbook.
 # The USB routes are not run here: wine has no USB terminal to offer.
 #
 #   wine_test.sh WINDOWS_BIN LINUX_BUILD [--require] [--screenshot FILE]
@@ -49,6 +51,7 @@ command -v import >/dev/null && command -v xwininfo >/dev/null ||
   skip "ImageMagick's import or xwininfo is missing: the dialog cannot be looked for"
 hcsim=$linux_build/platform/firmware/hcsim
 [ -x "$hcsim" ] || { echo "FAIL: no hcsim in $linux_build" >&2; exit 1; }
+[ -x "$linux_build/tools/hcbook" ] || { echo "FAIL: no hcbook in $linux_build" >&2; exit 1; }
 
 tmp=$(mktemp -d /tmp/qz-wine.XXXXXX)
 pids=()
@@ -217,6 +220,52 @@ wait "$send_pid" || true
 grep -q '^SendFileToHcEx 0' "$tmp/out/sendex" || fail "sendex: $(cat "$tmp/out/sendex")"
 cmp -s "$ex" "$tmp/flash/EX.BIN" && pass "SendFileToHcEx sent STATION0001.DBF on the framed serial route" ||
   fail "SendFileToHcEx: EX.BIN did not arrive whole"
+
+# hcbook.exe on the example line: the same texts, exit statuses and files as
+# the Linux hcbook (line ends of the printed texts aside).
+top=$(cd "$(dirname "$0")/../.." && pwd)
+book=$tmp/book
+mkdir -p "$book/win" "$book/lin"
+cp "$top"/docs/line/{line01go.szd,line01bk.szd,bm0201.ud} "$book/"
+printf 'name,height\nbm01,100.0000\nbm02,102.0800\n' >"$book/benchmarks.csv"
+book_runs=(
+  "verify line01go.szd line01bk.szd bm0201.ud nothere.szd benchmarks.csv"
+  "show line01go.szd line01bk.szd bm0201.ud"
+  "line line01go.szd line01bk.szd"
+  "accuracy --known benchmarks.csv line01go.szd line01bk.szd"
+  "adjust --known benchmarks.csv line01go.szd line01bk.szd"
+  "export --json line01go.szd line01bk.szd bm0201.ud"
+  "export --csv -o OUT line01go.szd line01bk.szd bm0201.ud"
+  "report -o OUT/report.html --known benchmarks.csv line01go.szd line01bk.szd bm0201.ud"
+)
+for k in "${!book_runs[@]}"; do
+  for where in win lin; do
+    args=${book_runs[$k]//OUT/$where}
+    rc=0
+    if [ "$where" = win ]; then
+      (cd "$book" && timeout 120 wine "$win_bin/hcbook.exe" $args) >"$book/$where.$k" 2>&1 || rc=$?
+      sed -i 's/\r$//' "$book/$where.$k"
+    else
+      (cd "$book" && "$linux_build/tools/hcbook" $args) >"$book/$where.$k" 2>&1 || rc=$?
+    fi
+    echo "exit $rc" >>"$book/$where.$k"
+  done
+  sed -i 's#\bwin/#lin/#g' "$book/win.$k"
+  if cmp -s "$book/win.$k" "$book/lin.$k"; then
+    pass "hcbook ${book_runs[$k]%% *}: the same under wine as on Linux"
+  else
+    fail "hcbook ${book_runs[$k]}: other output under wine than on Linux:"
+    diff "$book/lin.$k" "$book/win.$k" | head -20 || true
+  fi
+done
+for f in stations.csv events.csv marks.csv iangles.csv report.html; do
+  if [ -s "$book/lin/$f" ] && cmp -s "$book/win/$f" "$book/lin/$f"; then
+    pass "hcbook.exe wrote $f as the Linux hcbook does"
+  else
+    fail "hcbook.exe wrote another $f than the Linux hcbook"
+    diff "$book/lin/$f" "$book/win/$f" | head -10 || true
+  fi
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "wine errors:"; tail -20 "$tmp/wine.err" || true

@@ -1,0 +1,76 @@
+// The office's model of what was observed: every usable section record as
+// a run (one section observed once in one direction) with its marks, its
+// length and its height difference. The line, the accuracy figures, the
+// adjustment, the report and the exports work on this model, not on the
+// record files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "office.h"
+
+namespace office {
+
+// A section's height difference in metres: as its stations give it, the
+// corrections applied to it (each named), and the value everything after
+// the reader uses.
+struct HeightDifference {
+    struct Correction {
+        std::string name;
+        double value = 0;  // m
+    };
+    double observed = 0;
+    std::vector<Correction> corrections;
+    double Corrected() const;
+};
+
+// The end of one station along a run: `distance` m of sights from the run's
+// start and `height` m of observed height difference from it.
+struct RunStation {
+    int number = 0;
+    double distance = 0, height = 0;
+};
+
+// A mark's position as the field book keeps it (DDD.MMSSs texts).
+struct Position {
+    std::string longitude, latitude;
+    bool Known() const { return !longitude.empty() && !latitude.empty(); }
+};
+
+struct Run {
+    std::string file;      // as given
+    std::string identity;  // equal for copies of one record
+    std::string mark;      // GO0, BK0, RG1, ...
+    bool forward = true;   // a forward run (往测)
+    int observation = 1;   // 1 to 6
+    std::string from, to;  // in the direction observed
+    std::string started;   // YYYYMMDDHHMM, "" unknown
+    int order = 0;         // the order its project names (1..4), 0 none
+    std::string grade;     // the project's grade as written
+    double length = 0;     // m of sights
+    HeightDifference dh;
+    std::vector<RunStation> stations;  // in order along the run
+    Position fromPosition, toPosition;
+    int input = 0;  // its place among the files given
+    double Km() const { return length / 1000; }
+};
+
+// The runs made of the sections given, and what was left out.
+struct Runs {
+    std::vector<Run> runs;
+    std::vector<std::string> leftOut;  // "file: why"
+    int failed = 0;                    // of them unreadable, not record files, open or with defects
+};
+
+// Every complete section without defects becomes a run; a two-line section
+// gives the mean of its two lines. Abandoned sections are left out quietly
+// (counted as left out, not as failed).
+Runs RunsOf(const std::vector<Section>& sections);
+
+// The order (1..4) that a section's project names: its grade, or for a
+// project that carries its own limits (grade 7) the name of its limit set
+// when that names one. 0 when neither does.
+int OrderNamed(const Section& s);
+
+}  // namespace office
