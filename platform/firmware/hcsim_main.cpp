@@ -2,9 +2,10 @@
 //
 //   hcsim [--root DIR] [--clock "YYYY-MM-DD HH:MM:SS"] [--bus DIR]
 //         [--product 4A49|4A48|0666|0668] [--instance NAME]
-//         [--serial-number TEXT] [--pty] [--serial framed|legacy|echo]
-//         [--serial-rate BYTES_PER_SECOND] [--fault LIST] [--frame-fault FAULT]
-//         [--run PATH [--keys FILE]]
+//         [--serial-number TEXT] [--pty]
+//         [--serial framed|legacy|echo|silent|noise] [--noise-ms MS]
+//         [--serial-rate BYTES_PER_SECOND] [--parent-entry] [--fault LIST]
+//         [--frame-fault FAULT] [--run PATH [--keys FILE]]
 //
 // --root is the flash root served as "/FLASH/" (default "flash"), the same
 // folder the field-book simulator records into. --clock sets the terminal's
@@ -13,7 +14,11 @@
 // --pty also serves a pseudo-terminal as a serial terminal speaking the
 // framed protocol, the older terminals' line protocol of the legacy library
 // (--serial legacy) or echoing (--serial echo), paced to --serial-rate bytes
-// per second if given (960 is 9600 baud 8N1). --frame-fault changes the
+// per second if given (960 is 9600 baud 8N1); --serial silent takes every
+// byte and never answers, --serial noise too, and sends a byte 0x55 (no
+// frame, no line) every --noise-ms milliseconds (default 100).
+// --parent-entry makes listings begin with the parent directory, "...", as
+// some terminals list it. --frame-fault changes the
 // framed answers: KIND[:COMMAND][@N], KIND one of silence, wrong-command,
 // bad-check, bad-end, refuse, too-long, split; only answers to COMMAND
 // (default: every one) after the first N of them. --fault takes a
@@ -98,8 +103,9 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: hcsim [--root DIR] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--bus DIR]\n"
                  "             [--product 4A49|4A48|0666|0668] [--instance NAME]\n"
-                 "             [--serial-number TEXT] [--pty] [--serial framed|legacy|echo]\n"
-                 "             [--serial-rate BYTES_PER_SECOND] [--fault LIST]\n"
+                 "             [--serial-number TEXT] [--pty]\n"
+                 "             [--serial framed|legacy|echo|silent|noise] [--noise-ms MS]\n"
+                 "             [--serial-rate BYTES_PER_SECOND] [--parent-entry] [--fault LIST]\n"
                  "             [--frame-fault KIND[:COMMAND][@N]] [--run PATH [--keys FILE]]\n");
     return 2;
 }
@@ -119,6 +125,11 @@ int main(int argc, char** argv) {
         const char* v = nullptr;
         if (a == "--pty") {
             pty = true;
+        } else if (a == "--parent-entry") {
+            o.parent_entry = true;
+        } else if (a == "--noise-ms" && (v = value())) {
+            o.noise_ms = std::atoi(v);
+            if (o.noise_ms <= 0) return Usage();
         } else if (a == "--root" && (v = value())) {
             o.root = v;
         } else if (a == "--bus" && (v = value())) {
@@ -141,7 +152,9 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--serial" && (v = value())) {
             o.serial = v;
-            if (o.serial != "framed" && o.serial != "legacy" && o.serial != "echo") return Usage();
+            if (o.serial != "framed" && o.serial != "legacy" && o.serial != "echo" &&
+                o.serial != "silent" && o.serial != "noise")
+                return Usage();
         } else if (a == "--serial-rate" && (v = value())) {
             o.serial_bytes_per_second = std::atoi(v);
         } else if (a == "--frame-fault" && (v = value())) {
