@@ -22,10 +22,16 @@
 
 #include "hcsim.h"
 #include "pc_clock.h"
+#include "result.h"
 #include "pc_debug.h"
 #include "framed.h"
 #include "transport.h"
 #include "../whole_file.h"
+
+namespace qz {
+// Results show by name in test messages.
+inline void PrintTo(Result r, std::ostream* os) { *os << ResultName(r); }
+}  // namespace qz
 
 namespace qztest {
 
@@ -117,11 +123,11 @@ class LinkTest : public ::testing::Test {
     // is in flight (or, for a terminal known to be silent, whenever the
     // dialog waits). Returns op's result; `elapsed_ms` gets the time stepped.
     template <typename Op>
-    int Stepped(Op op, int64_t* elapsed_ms = nullptr, bool terminal_silent = false) {
+    auto Stepped(Op op, int64_t* elapsed_ms = nullptr, bool terminal_silent = false) {
         pc::ManualClock clock;
         pc::SetClock(&clock);
         std::atomic<bool> done{false};
-        int result = 0;
+        decltype(op()) result{};
         std::thread caller([&] {
             result = op();
             done = true;

@@ -9,13 +9,14 @@
 #include "ops.h"
 #include "paths.h"
 #include "pc_path.h"
+#include "pc_text.h"
 #include "qzdll.h"
 
 namespace {
 
 using qztest::Pattern;
 
-std::string Upper(std::string s) { return qz::UpperGbk(s); }
+std::string Upper(std::string s) { return pc::UpperGbk(s); }
 
 std::string Pairs(const std::vector<qz::PathPair>& items) {
     std::string s;
@@ -47,7 +48,7 @@ TEST(PathTables, SendingAndFetching) {
     EXPECT_EQ(
         "\xB2\x61"
         "AB",
-        qz::UpperGbk("\xB2\x61"
+        pc::UpperGbk("\xB2\x61"
                      "ab"));
 }
 
@@ -76,16 +77,16 @@ TEST(Records, ListingEntriesBecomeRecords) {
         const char* name;
         char type;
         uint32_t size;
-    } in[] = {{"...", 'D', 0}, {"A.DBF", 'F', 1024}, {"B.DBF", 'F', 1025}, {"SUB", 'D', 0}};
-    std::vector<unsigned char> entries(4 * 32), rec(4 * qz::kRecordSize, 0xEE);
-    for (int i = 0; i < 4; ++i) {
+    } in[] = {{"A.DBF", 'F', 1024}, {"B.DBF", 'F', 1025}, {"SUB", 'D', 0}};
+    std::vector<unsigned char> entries(3 * 32), rec(3 * qz::kRecordSize, 0xEE);
+    for (int i = 0; i < 3; ++i) {
         std::strcpy(reinterpret_cast<char*>(&entries[i * 32]), in[i].name);
         entries[i * 32 + 23] = static_cast<unsigned char>(in[i].type);
         std::memcpy(&entries[i * 32 + 24], &in[i].size, 4);
         uint32_t t = 1378857909;  // 2013-09-11 in every time zone
         std::memcpy(&entries[i * 32 + 28], &t, 4);
     }
-    EXPECT_EQ(3, qz::EntriesToRecords(entries.data(), 4, rec.data()));
+    qz::EntriesToRecords(entries.data(), 3, rec.data());
     EXPECT_EQ("A.DBF", Field(rec, 0, 0, 256));
     EXPECT_EQ("1024B", Field(rec, 0, 296, 20));
     EXPECT_EQ("2013-09-11", Field(rec, 0, 256, 20));
@@ -208,7 +209,9 @@ TEST_F(RoutesTest, FramedTerminalWithTheLegacyLibrary) {
     }());
     EXPECT_EQ(0, Stepped([&] { return MkDir(22, 9600, "a;b"); }));
     EXPECT_EQ(0, Stepped([&] { return RmDir(22, 9600, "a;b"); }));
-    EXPECT_EQ(-2, Stepped([&] { return RmDir(22, 9600, "a"); }));
+    // A refusal has its own number on every route.
+    EXPECT_EQ(-10, Stepped([&] { return MkDir(22, 9600, "a/x/y"); }));
+    EXPECT_EQ(-11, Stepped([&] { return RmDir(22, 9600, "a"); }));
     char clock[20] = "xxxxxxxxxxxxxxxxxxx";
     EXPECT_EQ(0, Stepped([&] { return GetTime(0, 0, clock); }));
     char rtc[20] = {};
@@ -226,9 +229,9 @@ TEST_F(RoutesTest, FramedTerminalWithTheLegacyLibrary) {
     EXPECT_EQ(0, ToPc(22, 9600, got.c_str(), "X.BIN", 0));
     EXPECT_EQ(Pattern(300), ReadWholeFile(got));
     std::vector<unsigned char> entries(1600 * 32);
-    EXPECT_EQ(3, GetList(22, 9600, "/", entries.data()));  // "...", X.BIN, Y.BIN
-    EXPECT_STREQ("X.BIN", reinterpret_cast<char*>(&entries[32]));
-    EXPECT_EQ('F', entries[32 + 23]);
+    EXPECT_EQ(2, GetList(22, 9600, "/", entries.data()));  // X.BIN, Y.BIN
+    EXPECT_STREQ("X.BIN", reinterpret_cast<char*>(&entries[0]));
+    EXPECT_EQ('F', entries[23]);
     char id[13] = {};
     EXPECT_EQ(0, GetId(22, 9600, id));
     EXPECT_STREQ("HC2015011201", id);
@@ -263,9 +266,9 @@ TEST_F(RoutesTest, WithoutATerminal) {
     EXPECT_EQ(0, SendFileToHc("22", "9600", a.c_str(), nullptr, "0"));
     EXPECT_EQ("hex", ReadWholeFile(flash_ + "/A.HEX"));
     std::vector<unsigned char> rec(16 * qz::kRecordSize);
-    EXPECT_EQ(2, GetHcDir("22", "9600", "/", reinterpret_cast<char*>(rec.data())));
-    EXPECT_EQ("A.HEX", Field(rec, 1, 0, 256));
-    EXPECT_EQ("3B", Field(rec, 1, 296, 20));
+    EXPECT_EQ(1, GetHcDir("22", "9600", "/", reinterpret_cast<char*>(rec.data())));
+    EXPECT_EQ("A.HEX", Field(rec, 0, 0, 256));
+    EXPECT_EQ("3B", Field(rec, 0, 296, 20));
     EXPECT_EQ(-2, GetHcNum("23", "9600", number));  // a port that maps to nothing
     // The framed directory exports open the serial port themselves.
     EXPECT_EQ(2, CreateHcDir("23", "9600", "A"));
