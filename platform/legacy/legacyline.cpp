@@ -89,7 +89,13 @@ int Line::ReadBody(uint32_t size, const std::function<bool(const char*, size_t)>
         else
             port_.Pause();
     }
-    if (!in_.empty() || Take()) return kBadAnswer;
+    // A terminal that sends more than it announced goes on at once: a moment
+    // longer shows it.
+    int64_t end = port_.NowMs() + kAfterBodyMs;
+    do {
+        if (!in_.empty() || Take()) return kBadAnswer;
+        port_.Pause();
+    } while (port_.NowMs() < end);
     return kOk;
 }
 

@@ -32,7 +32,9 @@ constexpr size_t kLineMax = 1024;
 constexpr int64_t kAnswerMs = 5000;
 constexpr int kBytesPerSecond = 480;  // half the line's rate: the slowest it may carry
 constexpr unsigned long kCountMax = 65535;
-constexpr size_t kWritePiece = 512;  // a piece the line carries well within a write's 5 s
+constexpr size_t kWritePiece = 512;
+constexpr int64_t kAfterBodyMs = 20;  // how long bytes after a file's last are looked for  // a
+                                      // piece the line carries well within a write's 5 s
 
 // What the protocol needs of the line.
 class Port {
@@ -62,8 +64,8 @@ class Line {
     // `limit_ms`.
     int ReadLine(std::string* line, int64_t limit_ms = kAnswerMs);
     // Hands the next `size` bytes to `sink` in pieces (kPcFile when it does
-    // not take one). kBadAnswer when more bytes are already there after
-    // them: a terminal that sends more than it announced.
+    // not take one). kBadAnswer when more bytes come right after them (within
+    // 20 ms): a terminal that sends more than it announced.
     int ReadBody(uint32_t size, const std::function<bool(const char*, size_t)>& sink);
 
   private:

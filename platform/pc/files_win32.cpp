@@ -1,10 +1,11 @@
 // The platform's own headers come first: <windows.h> would turn the name
-// DeleteFile in them into DeleteFileA.
+// DeleteFile and ReplaceFile in them into DeleteFileA and ReplaceFileA.
 #include "pc_files.h"
 #include "pc_internal.h"
 
 #include <windows.h>
 #undef DeleteFile
+#undef ReplaceFile
 
 namespace pc {
 

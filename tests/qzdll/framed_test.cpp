@@ -89,6 +89,9 @@ TEST(Frame, FileNameShortening) {
         {"ABCDEFGHIJKLMNOPQRS.DBF", "ABCDEFGHIJKLMNOPQRS.DBF"},
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRST"},
         {"A.B.CDEFGHIJKLMNOPQRSTUVWXYZ", "A.B.CDEFGHIJKLMNOPQRSTUVWXYZ"},
+        // Bytes, never half a character: 乗 (0x81 0x5C) at bytes 20-21 goes whole.
+        {"ABCDEFGHIJKLMNOPQRS\x81\x5CX.DBF", "ABCDEFGHIJKLMNOPQRS.DBF"},
+        {"ABCDEFGHIJKLMNOPQR\x81\x5CXY.DBF", "ABCDEFGHIJKLMNOPQR\x81\x5C.DBF"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.sent, qz::ShortenedName(c.name)) << c.name;
 }
@@ -147,23 +150,10 @@ class FramedTest : public qztest::LinkTest, public ::testing::WithParamInterface
             port_ = "0";
         } else {
             // Off this test's bus: OpenPort falls back to the serial port.
-            hcsim::Options o;
-            o.root = flash_;
-            o.bus = dir_ + "/otherbus";
-            o.now = [] { return static_cast<time_t>(1420000000); };
-            sim_ = std::make_unique<hcsim::HcSim>(o);
-            std::string error;
-            ASSERT_TRUE(sim_->Start(&error)) << error;
-            std::string tty = sim_->StartSerial();
-            ASSERT_FALSE(tty.empty());
-            setenv("QZ_COM21", tty.c_str(), 1);
+            sim_ = StartSerialTerminal(21, "framed");
             fw_ = sim_->serial_framed();
             port_ = "21";
         }
-    }
-    void TearDown() override {
-        unsetenv("QZ_COM21");
-        LinkTest::TearDown();
     }
     int block() const { return GetParam() == Link::kUsb ? 120 : 512; }
 

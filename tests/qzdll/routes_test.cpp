@@ -109,22 +109,12 @@ class RoutesTest : public qztest::LinkTest {
     }
     void TearDown() override {
         pc::SetCallerProgramPath("");
-        unsetenv("QZ_COM22");
         if (older_) older_->Stop();
         LinkTest::TearDown();
     }
     // An older terminal on serial port 22, served through the legacy library.
     hcsim::LegacyFirmware* StartOlderTerminal() {
-        hcsim::Options o;
-        o.root = flash_;
-        o.bus = dir_ + "/otherbus";
-        o.instance = "older";
-        o.serial = "legacy";
-        o.now = [] { return static_cast<time_t>(1420000000); };
-        older_ = std::make_unique<hcsim::HcSim>(o);
-        std::string error;
-        EXPECT_TRUE(older_->Start(&error)) << error;
-        setenv("QZ_COM22", older_->StartSerial().c_str(), 1);
+        older_ = StartSerialTerminal(22, "legacy", "older");
         return older_->legacy();
     }
     int Errors() {
@@ -251,6 +241,53 @@ TEST_F(RoutesTest, FramedTerminalWithTheLegacyLibrary) {
     EXPECT_EQ(-7, GetHcNum("22", "9600", id));
     pc::SetCallerProgramPath("prog");  // no folder part: never searched elsewhere
     EXPECT_EQ(-7, GetHcNum("22", "9600", id));
+}
+
+// A listing counts the directory's entries, on every route, whether or not
+// the terminal lists its parent directory ("...") as well.
+TEST_F(RoutesTest, DirectoryCountsWithAndWithoutAParentEntry) {
+    for (int n = 0; n <= 2; ++n) {
+        ASSERT_EQ(0, system(("mkdir -p " + flash_ + "/D" + std::to_string(n)).c_str()));
+        for (int i = 0; i < n; ++i)
+            WriteWholeFile(flash_ + "/D" + std::to_string(n) + "/F" + std::to_string(i) + ".DBF",
+                           "x");
+    }
+    // Lists /Dn both ways; the counts, and the first name of each.
+    auto check = [&](const char* port, int numeric_port, auto set_parent) {
+        for (bool parent : {false, true}) {
+            set_parent(parent);
+            for (int n = 0; n <= 2; ++n) {
+                SCOPED_TRACE(std::string(parent ? "with" : "without") + " a parent entry, " +
+                             std::to_string(n) + " entries");
+                std::string dir = "/D" + std::to_string(n);
+                std::vector<unsigned char> rec(4 * qz::kRecordSize);
+                std::vector<unsigned char> entries(1600 * 32);
+                EXPECT_EQ(n, Stepped([&] {
+                              return GetHcDir(port, "9600", dir.c_str(),
+                                              reinterpret_cast<char*>(rec.data()));
+                          }));
+                EXPECT_EQ(n, Stepped([&] {
+                              return GetList(numeric_port, 9600, ("/FLASH" + dir).c_str(),
+                                             entries.data());
+                          }));
+                if (n > 0) {
+                    EXPECT_EQ("F0.DBF", Field(rec, 0, 0, 256));
+                    EXPECT_STREQ("F0.DBF", reinterpret_cast<char*>(entries.data()));
+                }
+            }
+        }
+    };
+    hcsim::PacketFirmware* fw = StartTerminal("4A49");
+    check("1", 0, [fw](bool on) { fw->set_parent_entry(on); });
+    EXPECT_EQ(0, sim_->protocol_errors());
+    sim_->Stop();
+    sim_.reset();
+    // The legacy library serves the text family when no packet terminal is
+    // there, and the numeric family beside a framed terminal.
+    StartTerminal("4A48");
+    hcsim::LegacyFirmware* older = StartOlderTerminal();
+    check("22", 22, [older](bool on) { older->set_parent_entry(on); });
+    EXPECT_EQ(0, Errors());
 }
 
 TEST_F(RoutesTest, WithoutATerminal) {
