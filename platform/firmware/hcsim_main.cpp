@@ -20,10 +20,11 @@
 // --parent-entry makes listings begin with the parent directory, "...", as
 // some terminals list it. --frame-fault changes the
 // framed answers: KIND[:COMMAND][@N], KIND one of silence, wrong-command,
-// bad-check, bad-end, refuse, too-long, split; only answers to COMMAND
+// bad-check, bad-end, refuse, too-long, split, noise; only answers to COMMAND
 // (default: every one) after the first N of them. --fault takes a
 // comma-separated list of no-answer, wrong-answer, short-read, bad-lengths, slow=MS,
-// refuse-delete, refuse-clock, refuse-mkdir, refuse-rmdir, after=N.
+// refuse-delete, refuse-clock, refuse-mkdir, refuse-rmdir, after=N and
+// announce=N (a file to be fetched is announced as N bytes).
 // --run PATH starts the application PATH (a terminal path such as
 // /FLASH/APP.HEX) on the emulated terminal CPU each time a download puts it
 // into the flash root, headless, printing its screens; --keys FILE answers
@@ -68,6 +69,8 @@ bool ParseFaults(const std::string& list, hcsim::Faults* f) {
             f->refuse_rmdir = true;
         else if (item.rfind("after=", 0) == 0)
             f->after = std::atoi(item.c_str() + 6);
+        else if (item.rfind("announce=", 0) == 0)
+            f->announce = std::atoll(item.c_str() + 9);
         else
             return false;
     }
@@ -84,7 +87,8 @@ bool ParseFrameFault(const std::string& text, hcsim::FramedFaults* f) {
                  {"bad-end", hcsim::FrameFault::kBadEnd},
                  {"refuse", hcsim::FrameFault::kRefuse},
                  {"too-long", hcsim::FrameFault::kTooLong},
-                 {"split", hcsim::FrameFault::kSplit}};
+                 {"split", hcsim::FrameFault::kSplit},
+                 {"noise", hcsim::FrameFault::kNoise}};
     size_t end = text.find_first_of(":@");
     std::string kind = text.substr(0, end);
     bool known = false;

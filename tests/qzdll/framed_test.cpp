@@ -283,14 +283,16 @@ TEST_P(FramedTest, MalformedAnswersAreWrongAnswers) {
         {hcsim::FrameFault::kBadEnd, Result::kMkdirRefused},
         {hcsim::FrameFault::kTooLong, Result::kMkdirRefused},
         {hcsim::FrameFault::kSilence, Result::kNoAnswer},
+        {hcsim::FrameFault::kNoise, Result::kNoAnswer},
         // Split over two transfers: reassembled on either link.
         {hcsim::FrameFault::kSplit, Result::kOk},
     };
     for (const Case& c : cases) {
         Fault(25, c.fault);
         size_t before = fw_->seen().size();
-        EXPECT_EQ(c.result, Dirs(true, "D", c.fault == hcsim::FrameFault::kSilence))
-            << static_cast<int>(c.fault);
+        bool silent =
+            c.fault == hcsim::FrameFault::kSilence || c.fault == hcsim::FrameFault::kNoise;
+        EXPECT_EQ(c.result, Dirs(true, "D", silent)) << static_cast<int>(c.fault);
         // A silent terminal may make the directory after the PC gave up.
         for (int i = 0; i < 2000 && fw_->seen().size() == before; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
