@@ -1,7 +1,7 @@
 // The frame receiver of the PC library, fed what a terminal (or anything on
 // the line) may send. The first byte chooses the output room (1 to 4096
 // bytes), the rest is the byte stream; every frame reported must fit the
-// room, and every result is a length or one of the receiver's codes.
+// room, and every result is one the receiver may give.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,9 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> out(room);  // exact size: ASan sees any overrun
     qz::FrameReceiver r(out.data(), out.size());
     for (size_t i = 2; i < size; ++i) {
-        int n = r.Feed(data[i]);
-        if (n >= 0 && static_cast<size_t>(n) + 1 > room) std::abort();
-        if (n < qz::kFrameMore) std::abort();
+        qz::Result res = r.Feed(data[i]);
+        if (res == qz::Result::kOk && r.length() + 1 > room) std::abort();
+        if (res != qz::Result::kOk && res != qz::Result::kPending && res != qz::Result::kBadEnd &&
+            res != qz::Result::kBadCheck && res != qz::Result::kTooLong)
+            std::abort();
     }
     return 0;
 }

@@ -41,47 +41,48 @@ size_t BuildFrame(uint8_t command, const void* payload, size_t length, uint8_t* 
     return total;
 }
 
-int FrameReceiver::Feed(uint8_t byte) {
+Result FrameReceiver::Feed(uint8_t byte) {
     switch (state_) {
         case kWaitStart:
             if (byte == kFrameStart) state_ = kCommand;
-            return kFrameMore;
+            return Result::kPending;
         case kCommand:
+            if (capacity_ == 0) return Finish(Result::kTooLong);
             out_[0] = byte;
             state_ = kLengthLow;
-            return kFrameMore;
+            return Result::kPending;
         case kLengthLow:
             length_ = byte;
             state_ = kLengthHigh;
-            return kFrameMore;
+            return Result::kPending;
         case kLengthHigh:
             length_ |= static_cast<size_t>(byte) << 8;
             // The terminal chooses the length: one that does not fit the
             // output is a wrong answer, not a copy past its end.
-            if (length_ + 1 > capacity_) return Finish(kFrameTooLong);
+            if (length_ + 1 > capacity_) return Finish(Result::kTooLong);
             got_ = 0;
             check_ = 0;
             state_ = length_ == 0 ? kEnd : kPayload;
-            return kFrameMore;
+            return Result::kPending;
         case kPayload:
             out_[1 + got_++] = byte;
             check_ = CheckByte(check_, byte);
             if (got_ == length_) state_ = kCheckLow;
-            return kFrameMore;
+            return Result::kPending;
         case kCheckLow:
             sent_check_ = byte;
             state_ = kCheckHigh;
-            return kFrameMore;
+            return Result::kPending;
         case kCheckHigh:
             sent_check_ |= static_cast<uint16_t>(byte << 8);
             state_ = kEnd;
-            return kFrameMore;
+            return Result::kPending;
         case kEnd:
-            if (byte != kFrameEnd) return Finish(kFrameBadEnd);
-            if (length_ != 0 && check_ != sent_check_) return Finish(kFrameBadCheck);
-            return Finish(static_cast<int>(length_));
+            if (byte != kFrameEnd) return Finish(Result::kBadEnd);
+            if (length_ != 0 && check_ != sent_check_) return Finish(Result::kBadCheck);
+            return Finish(Result::kOk);
     }
-    return Finish(kFrameBadEnd);
+    return Finish(Result::kBadEnd);
 }
 
 }  // namespace qz

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "result.h"
+
 namespace qz {
 
 constexpr uint8_t kFrameStart = 0x7E;
@@ -15,15 +17,6 @@ constexpr int kFrameBufferSize = 4096;
 constexpr int kFramePayloadMax = kFrameBufferSize - 7;
 // ReceiveFrame's output: the command byte, then the payload.
 constexpr int kFrameOutSize = 4096;
-
-// Results of ReceiveFrame below 0.
-enum FrameResult {
-    kFrameTimeout = -1,   // no complete frame within 5 s of the last byte
-    kFrameBadCheck = -2,  // check value mismatch
-    kFrameBadEnd = -3,    // end byte is not 0x7F
-    kFrameTooLong = -4,   // the length does not fit the output buffer
-    kFrameMore = -5,      // (USB) the frame continues in the next read
-};
 
 // 16-bit check value: the payload's bits, most significant first, shifted
 // through a register that is reduced by 0x1021, starting at 0, with no
@@ -42,9 +35,12 @@ class FrameReceiver {
     // `out` receives the command and the payload; `capacity` bytes of room.
     FrameReceiver(uint8_t* out, size_t capacity) : out_(out), capacity_(capacity) {}
     void Reset() { state_ = kWaitStart; }
-    // kFrameMore while the frame is incomplete; else the payload length or
-    // a negative FrameResult. The machine starts over after a result.
-    int Feed(uint8_t byte);
+    // kPending while the frame is incomplete; kOk with the frame complete
+    // (its payload length in length()); kBadEnd, kBadCheck, or kTooLong
+    // when the length does not fit the output. The machine starts over
+    // after every result but kPending.
+    Result Feed(uint8_t byte);
+    size_t length() const { return length_; }
 
   private:
     enum State {
@@ -57,7 +53,7 @@ class FrameReceiver {
         kCheckHigh,
         kEnd
     };
-    int Finish(int result) {
+    Result Finish(Result result) {
         state_ = kWaitStart;
         return result;
     }
@@ -68,18 +64,20 @@ class FrameReceiver {
     uint16_t check_ = 0, sent_check_ = 0;
 };
 
-// Sends one frame on the open link: the USB link's result (0 = sent) or, on
-// the serial path, the number of bytes written. Nothing is sent (result -1)
-// when the payload is too long.
-int SendFrame(uint8_t command, const void* payload, size_t length);
+// Sends one frame on the open link (the USB link or the serial port, as
+// OpenPort chose). True when the whole frame went out; false, with nothing
+// sent, when the payload is too long.
+bool SendFrame(uint8_t command, const void* payload, size_t length);
 
-// Starts the receiving of a new answer (drops a half-read one).
+// Starts the receiving of a new answer: drops a half-read frame and, on the
+// serial path, whatever bytes came before the question.
 void ResetFrameReceiver();
-// Takes the bytes that are there and returns the payload length with the
-// command in out[0] and the payload after it, or a FrameResult. On the
-// serial path it reads the port until the frame is complete or 5 s pass
-// after the last byte; on the USB link it takes the latest read once and
-// returns kFrameMore when the frame continues in the next read.
-int ReceiveFrame(uint8_t* out);
+// Takes the bytes that are there, without waiting for more: on the serial
+// path those queued at the port, on the USB link the latest read (each read
+// taken once). kOk with the command in out[0], the payload after it and its
+// length in *length; kPending while the frame is incomplete; kNoAnswer when
+// the USB read brought nothing; or a bad frame (FrameReceiver). Bytes after
+// a complete frame are not part of the answer.
+Result ReceiveFrame(uint8_t* out, size_t* length);
 
 }  // namespace qz

@@ -10,9 +10,11 @@
 
 #include "frame.h"
 #include "opcontext.h"
+#include "packetproto.h"
 #include "paths.h"
 #include "pc_debug.h"
 #include "pc_path.h"
+#include "pc_text.h"
 #include "qzdll.h"
 #include "transport.h"
 
@@ -23,57 +25,9 @@ int g_BlockSize = 512;
 namespace {
 
 constexpr char kFlash[] = "/FLASH/";
-constexpr int kClockChars = 16;
+constexpr size_t kClockChars = 16;
 
 std::atomic<bool> g_pending{false};
-std::atomic<int> g_last_end{0};
-std::string g_dir_list;  // make or remove directories: the upper-cased list
-std::string g_dir_path;  // the current directory path
-char g_clock[kClockChars + 1];
-uint8_t g_answer[kFrameOutSize];
-
-void CloseFile() {
-    if (g_Op.file) std::fclose(g_Op.file);
-    g_Op.file = nullptr;
-}
-
-void Step(pc::Hwnd h, intptr_t value);
-
-// Sends a frame that the terminal answers; the watchdog runs from now.
-void SendExpectingAnswer(pc::Hwnd h, uint8_t command, const void* payload, size_t length) {
-    ResetFrameReceiver();
-    int sent = SendFrame(command, payload, length);
-    size_t frame = length > 0 ? length + 7 : 5;
-    if (g_LinkMode == 0 ? sent == 0 : sent == static_cast<int>(frame)) {
-        g_pending = true;
-        if (g_LinkMode == 0) EnableRead();
-    }
-    pc::SetTimer(h, kTimerWatchdog, kTimerWatchdogMs);
-}
-
-void End(pc::Hwnd h, intptr_t value) {
-    pc::KillTimer(h, kTimerWatchdog);
-    pc::KillTimer(h, kTimerStep);
-    g_pending = false;
-    pc::EndDialog(h, value);
-}
-
-// The next path of a directory list from the read position (kept in the
-// ask-overwrite field); false at the end. Empty items are passed over.
-bool NextDirPath() {
-    OpContext& op = g_Op;
-    while (static_cast<size_t>(op.ask_overwrite) < g_dir_list.size()) {
-        size_t pos = static_cast<size_t>(op.ask_overwrite);
-        size_t semi = g_dir_list.find(';', pos);
-        if (semi == std::string::npos) semi = g_dir_list.size();
-        std::string item = g_dir_list.substr(pos, semi - pos);
-        op.ask_overwrite = static_cast<int>(std::min(semi + 1, g_dir_list.size()));
-        if (item.empty()) continue;
-        g_dir_path = item.find(kFlash) != std::string::npos ? item : kFlash + item;
-        return true;
-    }
-    return false;
-}
 
 // The header of command 3 for the current item; false when the PC file
 // cannot be examined.
@@ -98,241 +52,236 @@ bool BuildHeader(const std::string& pc_path, const std::string& hc_path, uint32_
     return header->size() <= static_cast<size_t>(kFramePayloadMax);
 }
 
-void StepSendHeader(pc::Hwnd h) {
-    OpContext& op = g_Op;
-    pc::DebugOutput("\nExBasePcToHcName\n");
-    CloseFile();
-    std::string path = pc::FindPath(op.pc_paths[op.item_index]);
-    op.file = std::fopen(path.c_str(), "rb");
-    long long size = -1;  // wider than a 32-bit long, to hold the 4 GB limit
-    if (op.file && std::fseek(op.file, 0, SEEK_END) == 0) size = std::ftell(op.file);
-    std::vector<uint8_t> header;
-    if (size < 0 || size > 0xFFFFFFFFLL || std::fseek(op.file, 0, SEEK_SET) != 0 ||
-        !BuildHeader(path, op.hc_paths[op.item_index], static_cast<uint32_t>(size), &header)) {
-        CloseFile();
-        return End(h, kFrPcFile);
-    }
-    op.total = static_cast<uint32_t>(size);
-    op.done = 0;
-    op.face.ShowTotal(op.total);
-    SendExpectingAnswer(h, kCmdFileHeader, header.data(), header.size());
-}
+class FramedProtocol : public Protocol {
+  public:
+    std::vector<std::string> dirs;  // make or remove directories: the paths
+    char* clock_out = nullptr;      // read clock: 17 bytes
 
-void StepBlock(pc::Hwnd h, intptr_t value) {
-    OpContext& op = g_Op;
-    if (value < 0) return End(h, value);
-    op.face.ShowProgress(op.done, static_cast<int>(value));
-    if (op.file == nullptr) return End(h, kFrNoAnswer);  // an answer out of order
-    uint8_t block[kFramePayloadMax];
-    size_t n =
-        std::fread(block, 1, static_cast<size_t>(std::min(g_BlockSize, kFramePayloadMax)), op.file);
-    if (n > 0) {
-        op.done += static_cast<uint32_t>(n);
-        pc::DebugOutput("\nExSendFile\n");
-        SendExpectingAnswer(h, kCmdFileBlock, block, n);
-    } else {
-        pc::DebugOutput("\nExSendFile END\n");
-        op.state = FrAwaitEndAck;
-        CloseFile();
-        SendExpectingAnswer(h, kCmdFileEnd, nullptr, 0);
-    }
-}
+    const char* tag() const override { return "HU"; }
+    Result& outcome() override { return result_; }
 
-void Step(pc::Hwnd h, intptr_t value) {
+    void Ended() override {
+        g_Op.source.Close();
+        g_pending = false;
+    }
+
+    void Next(pc::Hwnd h) override {
+        OpContext& op = g_Op;
+        if (op.item_index >= op.item_count) {
+            op.item_index = 0;
+            return EndOperation(h, *this, Result::kOk);
+        }
+        switch (op.type) {
+            case packet::kOpSend:
+                state_ = FrSendHeader;
+                op.face.ShowNames(op.pc_paths[op.item_index], op.hc_paths[op.item_index], false);
+                break;
+            case packet::kOpGetTime:
+                state_ = FrSendClockRequest;
+                break;
+            case packet::kOpMkdir:
+            case packet::kOpRmdir:
+                state_ = op.type == packet::kOpMkdir ? FrSendMkdir : FrSendRmdir;
+                break;
+        }
+        pc::SetTimer(h, kTimerStep, kTimerStepMs);
+    }
+
+    void Step(pc::Hwnd h) override;
+    void LinkData(pc::Hwnd h, intptr_t length) override;
+
+  private:
+    // Sends a frame that the terminal answers. The watchdog runs from now
+    // until the whole answer has been taken.
+    void Ask(pc::Hwnd h, uint8_t command, const void* payload, size_t length) {
+        ResetFrameReceiver();
+        if (SendFrame(command, payload, length)) {
+            g_pending = true;
+            if (g_LinkMode == 0) EnableRead();
+        }
+        pc::SetTimer(h, kTimerWatchdog, kTimerWatchdogMs);
+    }
+    // The answer of the current state, as the step takes it.
+    Result Take(Result received, const uint8_t* frame, size_t length);
+    void NextItem(pc::Hwnd h) {
+        ++g_Op.item_index;
+        pc::SendMessage(h, WM_OP_NEXT, 0, 0);
+    }
+
+    Result result_ = Result::kOk;
+    int state_ = FrIdle;
+    Result answer_ = Result::kOk;  // what the last answer was, for the step
+    uint32_t total_ = 0, done_ = 0;
+    uint8_t frame_[kFrameOutSize] = {};
+};
+
+void FramedProtocol::Step(pc::Hwnd h) {
     OpContext& op = g_Op;
-    switch (op.state) {
-        case FrSendHeader:
-            return StepSendHeader(h);
-        case FrAwaitBlockAck:
-            return StepBlock(h, value);
+    switch (state_) {
+        case FrSendHeader: {
+            pc::DebugOutput("\nExBasePcToHcName\n");
+            std::string path = pc::FindPath(op.pc_paths[op.item_index]);
+            std::vector<uint8_t> header;
+            if (op.source.Open(path) != Result::kOk ||
+                !BuildHeader(path, op.hc_paths[op.item_index], op.source.size(), &header)) {
+                op.source.Close();
+                return EndOperation(h, *this, Result::kPcFileFailed);
+            }
+            total_ = op.source.size();
+            done_ = 0;
+            op.face.ShowTotal(total_);
+            return Ask(h, kCmdFileHeader, header.data(), header.size());
+        }
+        case FrAwaitBlockAck: {
+            if (answer_ != Result::kOk) return EndOperation(h, *this, answer_);
+            op.face.ShowProgress(done_, ProgressPercent(done_, total_));
+            uint8_t block[kFramePayloadMax];
+            size_t n = 0;
+            if (op.source.Read(block, std::min<size_t>(g_BlockSize, sizeof block), &n) !=
+                Result::kOk)
+                return EndOperation(h, *this, Result::kPcFileFailed);
+            if (n > 0) {
+                done_ += static_cast<uint32_t>(n);
+                pc::DebugOutput("\nExSendFile\n");
+                return Ask(h, kCmdFileBlock, block, n);
+            }
+            pc::DebugOutput("\nExSendFile END\n");
+            state_ = FrAwaitEndAck;
+            op.source.Close();
+            return Ask(h, kCmdFileEnd, nullptr, 0);
+        }
         case FrAwaitEndAck:
-            if (value < 0) return End(h, value);
-            ++op.item_index;
-            pc::SendMessage(h, WM_OP_NEXT, 0, 0);
-            return;
+            if (answer_ != Result::kOk) return EndOperation(h, *this, answer_);
+            return NextItem(h);
         case FrSendClockRequest:
-            return SendExpectingAnswer(h, kCmdReadClock, nullptr, 0);
+            return Ask(h, kCmdReadClock, nullptr, 0);
         case FrClockAnswered:
-            return End(h, value);
-        case FrSendMkdir:
-            return SendExpectingAnswer(h, kCmdMkdir, g_dir_path.data(), g_dir_path.size());
+            return EndOperation(h, *this, answer_);
+        case FrSendMkdir: {
+            const std::string& p = dirs[op.item_index];
+            return Ask(h, kCmdMkdir, p.data(), p.size());
+        }
         case FrSendRmdir: {
-            std::string p = g_dir_path + '\n';
-            return SendExpectingAnswer(h, kCmdRmdir, p.data(), p.size());
+            std::string p = dirs[op.item_index] + '\n';
+            return Ask(h, kCmdRmdir, p.data(), p.size());
         }
         case FrMkdirAnswered:
         case FrRmdirAnswered:
-            if (value < 0) return End(h, value);
-            pc::SendMessage(h, WM_OP_NEXT, 0, 0);
-            return;
+            if (answer_ != Result::kOk) return EndOperation(h, *this, answer_);
+            return NextItem(h);
         default:
             pc::DebugOutput("\n OldType default\n");
             pc::SendMessage(h, WM_OP_FINISH, 0, 0);
     }
 }
 
-// Runs the answer handler of the current state; the value for the step.
-intptr_t Answer(int n) {
-    OpContext& op = g_Op;
-    int command = n >= 0 ? g_answer[0] : -1;
-    switch (op.state) {
+Result FramedProtocol::Take(Result received, const uint8_t* frame, size_t length) {
+    int command = received == Result::kOk ? frame[0] : -1;
+    switch (state_) {
         case FrSendHeader:
-            op.state = FrAwaitBlockAck;
-            return command == kCmdAccepted ? 0 : kFrNoAnswer;
+            state_ = FrAwaitBlockAck;
+            return command == kCmdAccepted ? Result::kOk : Result::kBadAnswer;
         case FrAwaitBlockAck:
-            if (command == kCmdAccepted) return ProgressPercent(op.done, op.total);
-            CloseFile();
-            return kFrBlockRefused;
+            if (command == kCmdAccepted) return Result::kOk;
+            g_Op.source.Close();
+            return Result::kBlockRefused;
         case FrAwaitEndAck:
-            return command == kCmdDone ? 0 : kFrEndRefused;
+            return command == kCmdDone ? Result::kOk : Result::kEndNotAnswered;
         case FrSendClockRequest:
             // A wrong answer ends the read as well, rather than asking again.
-            op.state = FrClockAnswered;
-            if (command != kCmdClockText || n < kClockChars) return kFrEndRefused;
-            std::memcpy(g_clock, g_answer + 1, kClockChars);
-            g_clock[kClockChars] = '\0';
+            state_ = FrClockAnswered;
+            if (command != kCmdClockText || length < kClockChars) return Result::kEndNotAnswered;
+            if (clock_out != nullptr) {
+                std::memcpy(clock_out, frame + 1, kClockChars);
+                clock_out[kClockChars] = '\0';
+            }
             SendFrame(kCmdDone, nullptr, 0);  // no answer follows
-            return 0;
+            return Result::kOk;
         case FrSendMkdir:
-            op.state = FrMkdirAnswered;
-            return command == kCmdDone ? 0 : kFrMkdirRefused;
+            state_ = FrMkdirAnswered;
+            return command == kCmdDone ? Result::kOk : Result::kMkdirRefused;
         case FrSendRmdir:
-            op.state = FrRmdirAnswered;
-            return command == kCmdDone ? 0 : kFrRmdirRefused;
+            state_ = FrRmdirAnswered;
+            return command == kCmdDone ? Result::kOk : Result::kRmdirRefused;
     }
-    return kFrNoAnswer;
+    return Result::kBadAnswer;
 }
 
-void OnLinkData(pc::Hwnd h, intptr_t length) {
+void FramedProtocol::LinkData(pc::Hwnd h, intptr_t length) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "\nOn_Receive_length:%d,\n", static_cast<int>(length));
     pc::DebugOutput(buf);
     if (!g_pending) {
         // Nothing was asked (a late or second notice of bytes already
-        // taken): the watchdog keeps running.
+        // taken, or bytes between questions): the watchdog keeps running.
         pc::DebugOutput("\nnotice without a question ignored");
         return;
     }
-    pc::KillTimer(h, kTimerWatchdog);
     if (g_LinkMode == 0 && length <= 0) {
         // The reader's read ended without a byte: the terminal is silent.
         g_pending = false;
-        return End(h, kFrNoAnswer);
+        return EndOperation(h, *this, Result::kNoAnswer);
     }
-    int n = ReceiveFrame(g_answer);
-    if (n == kFrameMore) {
-        // The answer continues in the next USB read: take that one too.
-        EnableRead();
-        pc::SetTimer(h, kTimerWatchdog, kTimerWatchdogMs);
+    size_t n = 0;
+    Result r = ReceiveFrame(frame_, &n);
+    if (r == Result::kPending) {
+        // The answer goes on in the next USB read or the next bytes on the
+        // line. The watchdog is not started again: the whole answer must
+        // come within its time, however many bytes arrive meanwhile.
+        if (g_LinkMode == 0) EnableRead();
         return;
     }
-    if (n < 0) {
-        std::snprintf(buf, sizeof buf, "\nbad frame %d", n);
+    pc::KillTimer(h, kTimerWatchdog);
+    g_pending = false;
+    if (r != Result::kOk) {
+        std::snprintf(buf, sizeof buf, "\nbad frame: %s", ResultName(r));
         pc::DebugOutput(buf);
     }
-    g_pending = false;
-    intptr_t value = Answer(n);
-    pc::SendMessage(h, WM_OP_STEP, 0, value);
+    answer_ = Take(r, frame_, n);
+    pc::SendMessage(h, WM_OP_STEP, 0, 0);
 }
 
-void OnNext(pc::Hwnd h) {
-    OpContext& op = g_Op;
-    if (op.item_index >= op.item_count) {
-        op.item_index = 0;
-        return End(h, kFrOk);
-    }
-    switch (op.type) {
-        case kOpSend:
-            op.state = FrSendHeader;
-            op.face.ShowNames(op.pc_paths[op.item_index], op.hc_paths[op.item_index], false);
-            break;
-        case kOpGetTime:
-            op.state = FrSendClockRequest;
-            break;
-        case kOpMkdir:
-        case kOpRmdir:
-            op.state = op.type == kOpMkdir ? FrSendMkdir : FrSendRmdir;
-            if (!NextDirPath()) return End(h, kFrOk);
-            break;
-    }
-    pc::SetTimer(h, kTimerStep, kTimerStepMs);
-}
-
-void FramedDialog(pc::Hwnd h, unsigned msg, uintptr_t wparam, intptr_t lparam) {
-    OpContext& op = g_Op;
-    switch (msg) {
-        case pc::kMsgInitDialog:
-            op.dialog = h;
-            op.item_index = 0;
-            op.face = ProgressFace();
-            if (op.type == kOpSend) op.face.Build(op.type, "HU", h);
-            g_UsbLink.notify_window = h;
-            g_Com.notify_window = h;
-            pc::SetTimer(h, kTimerNext, kTimerNextMs);
-            break;
-        case pc::kMsgTimer:
-            pc::KillTimer(h, static_cast<int>(wparam));
-            if (wparam == kTimerStep) pc::SendMessage(h, WM_OP_STEP, 0, 0);
-            if (wparam == kTimerWatchdog) End(h, kFrNoAnswer);
-            if (wparam == kTimerNext) pc::SendMessage(h, WM_OP_NEXT, 0, 0);
-            break;
-        case WM_OP_NEXT:
-            OnNext(h);
-            break;
-        case WM_OP_STEP:
-            Step(h, lparam);
-            break;
-        case WM_LINK_DATA:
-            OnLinkData(h, lparam);
-            break;
-        case WM_OP_FINISH:
-            End(h, kFrOk);
-            break;
-        case pc::kMsgDestroy:
-            CloseFile();
-            g_pending = false;
-            g_UsbLink.notify_window = 0;
-            g_Com.notify_window = 0;
-            op.face.Finish();
-            op.dialog = 0;
-            break;
-    }
-}
-
-// Opens the link, fills the context, runs the dialog and closes the link.
-template <typename Fill>
-int Run(int port, int baud, int type, Fill fill) {
-    std::lock_guard<std::mutex> one_at_a_time(g_OpMutex);
+// Opens the link, runs the dialog and closes the link. `p` and g_Op are
+// filled (and the lists checked) before.
+Result Run(int port, int baud, FramedProtocol& p) {
     int mode = OpenPort(port, baud);
-    if (mode < 0) return 2;
+    if (mode < 0) return Result::kPortNotOpened;
     g_BlockSize = mode == 0 ? 120 : 512;
-    OpContext& op = g_Op;
-    op.type = type;
-    op.item_count = 1;
-    op.item_index = 0;
-    op.ask_overwrite = 0;
-    op.state = 0;
-    op.file = nullptr;
-    intptr_t end =
-        fill(op) ? pc::RunModal(FramedDialog, ProgressFace::HasFace(type)) : intptr_t{kFrBadList};
+    g_Op.item_index = 0;
+    Result r = RunOperation(p);
     if (mode == 0)
         CloseUsbLink();
     else
         ClosePort();
-    g_last_end = static_cast<int>(end);
-    if (end == kFrNoAnswer) return 3;
-    return end == 0 ? 0 : 5;
+    return r;
 }
 
 int PortNumber(const char* text) { return std::atoi(text); }
 
-int RunDirs(const char* port, const char* baud, const char* list, int type) {
-    if (port == nullptr || baud == nullptr || list == nullptr) return 5;
-    return Run(PortNumber(port), PortNumber(baud), type, [&](OpContext& op) {
-        g_dir_list = UpperGbk(std::string(list, strnlen(list, kListMax)));
-        op.item_count = static_cast<int>(g_dir_list.size());
-        return true;
-    });
+Result RunDirs(const char* port, const char* baud, const char* list, int type) {
+    if (port == nullptr || baud == nullptr || list == nullptr) return Result::kBadList;
+    size_t n = strnlen(list, kListMax + 1);
+    if (n > kListMax) {
+        pc::DebugOutput("\nlist longer than 4095 characters refused");
+        return Result::kBadList;
+    }
+    FramedProtocol p;
+    std::string text = pc::UpperGbk(std::string(list, n));
+    for (size_t pos = 0; pos < text.size();) {
+        size_t semi = text.find(';', pos);
+        if (semi == std::string::npos) semi = text.size();
+        std::string item = text.substr(pos, semi - pos);
+        pos = semi + 1;
+        if (item.empty()) continue;
+        std::string path = item.find(kFlash) != std::string::npos ? item : kFlash + item;
+        // The removal's path goes with a line feed.
+        if (path.size() + 1 > static_cast<size_t>(kFramePayloadMax)) return Result::kBadList;
+        p.dirs.push_back(path);
+    }
+    std::lock_guard<std::mutex> one_at_a_time(g_OpMutex);
+    g_Op.type = type;
+    g_Op.item_count = static_cast<int>(p.dirs.size());
+    return Run(PortNumber(port), PortNumber(baud), p);
 }
 
 }  // namespace
@@ -341,41 +290,49 @@ std::string ShortenedName(const std::string& name) {
     size_t dot = name.rfind('.');
     std::string ext = dot == std::string::npos ? "" : name.substr(dot);
     std::string stem = name.substr(0, name.size() - ext.size());
-    return stem.size() >= 20 ? stem.substr(0, 20) + ext : name;
+    return stem.size() >= 20 ? pc::CutGbk(stem, 20) + ext : name;
 }
 
-int FramedSendFiles(const char* port, const char* baud, const char* pc_list, const char* hc_list) {
-    if (port == nullptr || baud == nullptr || hc_list == nullptr) return 5;
+Result FramedSendFiles(const char* port, const char* baud, const char* pc_list,
+                       const char* hc_list) {
+    if (port == nullptr || baud == nullptr || hc_list == nullptr) return Result::kBadList;
     std::vector<PathPair> items;
-    if (!SendTable(pc_list, hc_list, &items)) return 5;
-    return Run(PortNumber(port), PortNumber(baud), kOpSend, [&](OpContext& op) {
-        op.item_count = 0;
-        for (const PathPair& p : items)
-            if (!SetPathItem(op.pc_paths, op.item_count, p.pc) ||
-                !SetPathItem(op.hc_paths, op.item_count++, p.hc))
-                return false;
-        return true;
-    });
+    if (!SendTable(pc_list, hc_list, &items)) return Result::kBadList;
+    std::lock_guard<std::mutex> one_at_a_time(g_OpMutex);
+    OpContext& op = g_Op;
+    op.type = packet::kOpSend;
+    op.item_count = 0;
+    for (const PathPair& pair : items)
+        if (!SetPathItem(op.pc_paths, op.item_count, pair.pc) ||
+            !SetPathItem(op.hc_paths, op.item_count++, pair.hc))
+            return Result::kBadList;
+    FramedProtocol p;
+    return Run(PortNumber(port), PortNumber(baud), p);
 }
 
-int FramedGetTime(char* clock16) {
-    int r = Run(0, 0, kOpGetTime, [](OpContext&) {
-        g_clock[0] = '\0';
-        return true;
-    });
-    if (r == 0 && clock16 != nullptr) std::memcpy(clock16, g_clock, kClockChars);
+Result FramedGetTime(char* clock16) {
+    char clock[kClockChars + 1] = {};
+    FramedProtocol p;
+    p.clock_out = clock;
+    Result r;
+    {
+        std::lock_guard<std::mutex> one_at_a_time(g_OpMutex);
+        g_Op.type = packet::kOpGetTime;
+        g_Op.item_count = 1;
+        r = Run(0, 0, p);
+    }
+    if (r == Result::kOk && clock16 != nullptr) std::memcpy(clock16, clock, kClockChars);
     return r;
 }
 
-int FramedMkdirs(const char* port, const char* baud, const char* list) {
-    return RunDirs(port, baud, list, kOpMkdir);
+Result FramedMkdirs(const char* port, const char* baud, const char* list) {
+    return RunDirs(port, baud, list, packet::kOpMkdir);
 }
 
-int FramedRmdirs(const char* port, const char* baud, const char* list) {
-    return RunDirs(port, baud, list, kOpRmdir);
+Result FramedRmdirs(const char* port, const char* baud, const char* list) {
+    return RunDirs(port, baud, list, packet::kOpRmdir);
 }
 
-int LastFramedEnd() { return g_last_end; }
 bool FramedAnswerPending() { return g_pending; }
 
 }  // namespace qz

@@ -1,28 +1,16 @@
 // The framed protocol's operations with a DEVICE_USB terminal on the USB
-// link or a terminal on a serial port (OpenPort chooses), each driven by a
-// modal dialog. Results, as the text-argument exports report them:
-//   0 success   2 the link or port cannot be opened   3 no answer (-1)
-//   5 any other failure
-// The dialog's own end values (FramedEnd) are kept for the debugger output
-// and the tests: LastFramedEnd().
+// link or a terminal on a serial port (OpenPort chooses), each driven by the
+// operation dialog. Every answer must be complete within 5 seconds of its
+// question: a line that keeps bringing bytes that never make a frame is
+// given up on as surely as a silent one.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace qz {
+#include "result.h"
 
-// Values with which a framed dialog ends.
-enum FramedEnd {
-    kFrOk = 0,
-    kFrNoAnswer = -1,  // no (right) answer within 5 s; a refused header
-    kFrPcFile = -5,    // the PC file is missing or cannot be opened
-    kFrMkdirRefused = -10,
-    kFrRmdirRefused = -11,
-    kFrBlockRefused = -13,  // a data block not answered with command 16
-    kFrEndRefused = -14,    // end of file or clock not answered as expected
-    kFrBadList = -15,       // a list that does not fit the path tables
-};
+namespace qz {
 
 // Framed commands.
 enum FrameCommand : uint8_t {
@@ -42,27 +30,32 @@ enum FrameCommand : uint8_t {
 extern int g_BlockSize;
 
 // Sends the files of the PC list to the terminal list (path tables as for
-// the packet route). `hc_list` NULL gives 5; an empty one derives names.
-int FramedSendFiles(const char* port, const char* baud, const char* pc_list, const char* hc_list);
+// the packet route). `hc_list` NULL gives kBadList; an empty one derives
+// names. Port 0 (or any number outside 1-1024) is the port set last.
+Result FramedSendFiles(const char* port, const char* baud, const char* pc_list,
+                       const char* hc_list);
 // Reads the terminal's clock text: its first 16 characters go to `clock16`
 // on success.
-int FramedGetTime(char* clock16);
-// Makes or removes each directory of a ';'-separated list; an item without
-// "/FLASH/" is taken under it.
-int FramedMkdirs(const char* port, const char* baud, const char* list);
-int FramedRmdirs(const char* port, const char* baud, const char* list);
+Result FramedGetTime(char* clock16);
+// Makes or removes each directory of a ';'-separated list of at most 4095
+// characters (an item without "/FLASH/" is taken under it; empty items are
+// passed over); a longer list, or a path that does not fit a frame, is
+// refused with nothing sent.
+Result FramedMkdirs(const char* port, const char* baud, const char* list);
+Result FramedRmdirs(const char* port, const char* baud, const char* list);
 
-int LastFramedEnd();
 // True while a frame has been sent whose answer has not been taken yet.
 bool FramedAnswerPending();
 
 // File name sent in a header: a name whose part before the extension has 20
-// characters or more is cut to its first 20, the extension kept.
+// bytes or more is cut to at most 20 (never inside a two-byte character),
+// the extension kept.
 std::string ShortenedName(const std::string& name);
 
 // Framed dialog states.
 enum FramedState {
-    FrSendHeader = 100,
+    FrIdle = 100,
+    FrSendHeader,
     FrAwaitBlockAck,
     FrAwaitEndAck,
     FrSendClockRequest,

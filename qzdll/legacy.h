@@ -18,8 +18,9 @@ constexpr int kLegacyMissing = -7;
 // elsewhere (a bare name would be looked up in the system's folders).
 std::string LegacyLibraryPath();
 
-// Calls function `name` of the legacy library with `args`; its result, or
-// -7 when the library or the function is missing.
+// Calls function `name` of the legacy library with `args`; its own result,
+// or -7 when the library or the function is missing (FromLegacy makes a
+// Result of it).
 template <typename... Args>
 int CallLegacy(const char* name, Args... args) {
     std::string path = LegacyLibraryPath();

@@ -10,6 +10,7 @@
 #include "legacy.h"
 #include "ops.h"
 #include "packet.h"
+#include "packetproto.h"
 #include "paths.h"
 #include "pc_path.h"
 #include "qzdll.h"
@@ -32,37 +33,42 @@ struct Texts {
     }
 };
 
-// Result of a framed or legacy route as this family reports it.
-int MapRoute(int r) {
-    if (r == -1) return -1;
-    return r == 0 ? 0 : -2;
-}
-
 uint32_t Le32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-// Lists `dir` into at most `room` entries; the count stored or a failure.
+// The legacy library's result as this family numbers it.
+int Legacy(int code) { return NumericCode(FromLegacy(code)); }
+
+// Lists `dir` into at most `room` entries: the count stored, or a failure.
+// A parent-directory entry is not counted on either route.
 int ListEntries(int port, int baud, const char* dir, void* entries, int room) {
-    if (DetectDevice() != DEVICE_USB) return PacketList(dir, entries, room);
+    if (DetectDevice() != DEVICE_USB) {
+        int n = 0;
+        Result r = PacketList(dir, entries, room, &n);
+        return r == Result::kOk ? n : NumericCode(r);
+    }
     Texts t(port, baud);
     std::vector<unsigned char> records(static_cast<size_t>(kLegacyRecords) * kRecordSize);
     int n =
         CallLegacy("GetHcDir", static_cast<const char*>(t.port), static_cast<const char*>(t.baud),
                    dir, reinterpret_cast<char*>(records.data()));
-    if (n <= 0) return n == 0 ? 0 : MapRoute(n);
+    if (n <= 0) return n == 0 ? 0 : Legacy(n);
     if (n > kLegacyRecords) n = kLegacyRecords;
-    if (n > room) n = room;  // the caller's buffer holds no more
     auto* out = static_cast<unsigned char*>(entries);
-    for (int i = 0; i < n; ++i) {
+    int stored = 0;
+    for (int i = 0; i < n && stored < room; ++i) {
         const unsigned char* r = records.data() + static_cast<size_t>(i) * kRecordSize;
-        unsigned char* e = out + static_cast<size_t>(i) * kEntrySize;
-        std::memcpy(e, r, 23);
+        char name[24] = {};
+        std::memcpy(name, r, 23);
+        if (packet::IsParentName(name)) continue;
+        unsigned char* e = out + static_cast<size_t>(stored++) * kEntrySize;
+        std::memcpy(e, name, 23);
         e[23] = Le32(r + 316) == 'F' ? 'F' : 'L';
         std::memcpy(e + 24, r + 320, 4);
         std::memcpy(e + 28, r + 324, 4);
     }
-    return n;
+    return stored;
 }
 
 }  // namespace
@@ -74,16 +80,17 @@ using namespace qz;
 extern "C" {
 
 QZ_EXPORT int QZ_STDCALL ToHc(int port, int baud, const char* pcList, const char* hcList, int ask) {
-    if (DetectDevice() != DEVICE_USB) return PacketTransfer(pcList, hcList, ask, false);
+    if (DetectDevice() != DEVICE_USB)
+        return NumericCode(PacketTransfer(pcList, hcList, ask, false));
     Texts t(port, baud);
-    return MapRoute(SendFileToHcEx(t.port, t.baud, pcList, hcList, "01"));
+    return NumericCode(FramedSendFiles(t.port, t.baud, pcList, hcList ? hcList : ""));
 }
 
 QZ_EXPORT int QZ_STDCALL ToPc(int port, int baud, const char* pcList, const char* hcList, int ask) {
-    if (DetectDevice() != DEVICE_USB) return PacketTransfer(pcList, hcList, ask, true);
+    if (DetectDevice() != DEVICE_USB) return NumericCode(PacketTransfer(pcList, hcList, ask, true));
     Texts t(port, baud);
-    return MapRoute(CallLegacy("SendFileToPc", static_cast<const char*>(t.port),
-                               static_cast<const char*>(t.baud), hcList, pcList, "01"));
+    return Legacy(CallLegacy("SendFileToPc", static_cast<const char*>(t.port),
+                             static_cast<const char*>(t.baud), hcList, pcList, "01"));
 }
 
 QZ_EXPORT int QZ_STDCALL GetList(int port, int baud, const char* dir, void* entries) {
@@ -91,28 +98,28 @@ QZ_EXPORT int QZ_STDCALL GetList(int port, int baud, const char* dir, void* entr
 }
 
 QZ_EXPORT int QZ_STDCALL DelFile(int port, int baud, const char* path) {
-    if (DetectDevice() != DEVICE_USB) return PacketDelete(path);
+    if (DetectDevice() != DEVICE_USB) return NumericCode(PacketDelete(path));
     Texts t(port, baud);
-    return MapRoute(CallLegacy("DelHcFile", static_cast<const char*>(t.port),
-                               static_cast<const char*>(t.baud), path));
+    return Legacy(CallLegacy("DelHcFile", static_cast<const char*>(t.port),
+                             static_cast<const char*>(t.baud), path));
 }
 
 QZ_EXPORT int QZ_STDCALL GetId(int port, int baud, char* buffer) {
-    if (DetectDevice() != DEVICE_USB) return PacketGetId(buffer);
+    if (DetectDevice() != DEVICE_USB) return NumericCode(PacketGetId(buffer));
     Texts t(port, baud);
     int r = CallLegacy("GetHcNum", static_cast<const char*>(t.port),
                        static_cast<const char*>(t.baud), buffer);
     if (r == 0) buffer[12] = '\0';
-    return MapRoute(r);
+    return Legacy(r);
 }
 
 QZ_EXPORT int QZ_STDCALL GetTime(int port, int baud, char* buffer) {
     (void)port;
     (void)baud;
-    if (DetectDevice() != DEVICE_USB) return PacketGetTime(buffer);
+    if (DetectDevice() != DEVICE_USB) return NumericCode(PacketGetTime(buffer));
     char c[16];
-    int r = FramedGetTime(c);
-    if (r != 0) return r;
+    Result r = FramedGetTime(c);
+    if (r != Result::kOk) return NumericCode(r);
     // "DD/MM/YYhh:mm:ss" to "20YY-MM-DD hh:mm:ss"; the separators are put
     // too, so the text has the same form on every route.
     const char form[] = "20YY-MM-DD hh:mm:ss";
@@ -124,22 +131,23 @@ QZ_EXPORT int QZ_STDCALL GetTime(int port, int baud, char* buffer) {
 }
 
 QZ_EXPORT int QZ_STDCALL SetTime(int port, int baud, const char* text) {
-    if (DetectDevice() != DEVICE_USB) return PacketSetTime(text);
-    if (text == nullptr || strnlen(text, 11) < 11) return -2;
+    if (DetectDevice() != DEVICE_USB) return NumericCode(PacketSetTime(text));
+    if (text == nullptr || strnlen(text, 11) < 11) return NumericCode(Result::kBadList);
     Texts t(port, baud);
-    return MapRoute(SetDateTime(t.port, t.baud, text, text + 11));
+    return Legacy(CallLegacy("SetDateTime", static_cast<const char*>(t.port),
+                             static_cast<const char*>(t.baud), text, text + 11));
 }
 
 QZ_EXPORT int QZ_STDCALL MkDir(int port, int baud, const char* list) {
-    if (DetectDevice() != DEVICE_USB) return PacketMkdir(list);
+    if (DetectDevice() != DEVICE_USB) return NumericCode(PacketMkdir(list));
     Texts t(port, baud);
-    return MapRoute(FramedMkdirs(t.port, t.baud, list));
+    return NumericCode(FramedMkdirs(t.port, t.baud, list));
 }
 
 QZ_EXPORT int QZ_STDCALL RmDir(int port, int baud, const char* list) {
-    if (DetectDevice() != DEVICE_USB) return PacketRmdir(list);
+    if (DetectDevice() != DEVICE_USB) return NumericCode(PacketRmdir(list));
     Texts t(port, baud);
-    return MapRoute(FramedRmdirs(t.port, t.baud, list));
+    return NumericCode(FramedRmdirs(t.port, t.baud, list));
 }
 
 QZ_EXPORT int QZ_STDCALL SendFileToHHU(const char* pcList, const char* hcList) {
@@ -156,7 +164,7 @@ QZ_EXPORT int QZ_STDCALL GetHHUSINo(char* buffer) { return GetId(0, 0, buffer); 
 
 QZ_EXPORT int QZ_STDCALL SetHHURTC(const char* text) {
     // "DD/MM/YYYY hh:mm:ss" (the separators are not examined).
-    if (text == nullptr || strnlen(text, 19) < 19) return -2;
+    if (text == nullptr || strnlen(text, 19) < 19) return NumericCode(Result::kBadList);
     char t[20];
     std::snprintf(t, sizeof t, "%.4s-%.2s-%.2s %.2s:%.2s:%.2s", text + 6, text + 3, text, text + 11,
                   text + 14, text + 17);
@@ -182,11 +190,10 @@ QZ_EXPORT int QZ_STDCALL GetHHUFileList(const char* pcFile) {
         text.append(name, strnlen(name, 23));
         text += ' ';
     }
-    std::string path = pc::FindPath(pcFile ? pcFile : "");
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    // The PC file is replaced only by the whole list.
+    pc::NewFile file;
+    if (file.Create(pc::FindPath(pcFile ? pcFile : "")) && file.Write(text.data(), text.size()))
+        file.Commit();
     return n;
 }
 

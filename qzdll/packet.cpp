@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "opcontext.h"
+#include "packetproto.h"
 #include "pc_debug.h"
 #include "pc_ui.h"
 #include "texts.h"
@@ -12,23 +13,9 @@
 
 namespace qz {
 
-OpContext g_Op;
-std::mutex g_OpMutex;
-
-bool SetPathItem(char (*table)[kPathSize], int index, const std::string& path) {
-    if (index < 0 || index >= kPathItems || path.size() >= kPathSize) return false;
-    std::memcpy(table[index], path.c_str(), path.size() + 1);
-    return true;
-}
-
 namespace {
 
-constexpr int kChunkData = 4088;  // data bytes of one chunk packet
-constexpr int kEntrySize = 32;
-constexpr int kEntriesPerChunk = kChunkData / kEntrySize;
-
-std::mutex g_face_mu;
-ProgressFace g_last_face;
+using namespace packet;
 
 void Debugf(const char* fmt, int a, int b = 0, int c = 0, int d = 0) {
     char buf[128];
@@ -36,444 +23,196 @@ void Debugf(const char* fmt, int a, int b = 0, int c = 0, int d = 0) {
     pc::DebugOutput(buf);
 }
 
-uint32_t Le32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-unsigned Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-void PutLe32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
+class PacketProtocol : public Protocol {
+  public:
+    Exchange x;
+    const char* arg = "";  // delete, set clock, directories: the caller's text
 
-// Clears the packet buffer and puts the four header bytes.
-unsigned char* Begin(char kind, char cmd, char sub) {
+    const char* tag() const override { return "HC"; }
+    Result& outcome() override { return x.result; }
+
+    void Ended() override {
+        // A file left open by a failed step: the one being sent is closed,
+        // the one being fetched never takes the place of the PC file.
+        g_Op.source.Close();
+        g_Op.target.Abort();
+    }
+
+    void Next(pc::Hwnd h) override {
+        OpContext& op = g_Op;
+        if (op.item_index >= op.item_count) {
+            op.item_index = 0;
+            pc::SendMessage(h, WM_OP_FINISH, 0, 0);
+            return;
+        }
+        static const int kFirstState[] = {PkSendName,    PkSendName,  PkSendName,
+                                          PkSendDelete,  PkSendId,    PkSendGetTime,
+                                          PkSendSetTime, PkSendMkdir, PkSendRmdir};
+        if (op.type <= kOpList)
+            op.face.ShowNames(op.pc_paths[op.item_index], op.hc_paths[op.item_index], true);
+        if (op.type == kOpDelete) op.face.ShowDeleteText(arg);
+        x.state = kFirstState[op.type];
+        pc::SetTimer(h, kTimerStep, kTimerStepMs);
+    }
+
+    void Step(pc::Hwnd h) override;
+
+    void LinkData(pc::Hwnd h, intptr_t length) override {
+        Debugf("\nREAD LENGTH:%d", static_cast<int>(length));
+        // Not a whole packet (the reader's empty read after its time-out, a
+        // short transfer, or a serial notice): nothing to examine. The
+        // watchdog keeps running, so a terminal that does not answer
+        // properly ends the operation with no answer, not a false success.
+        if (length != static_cast<intptr_t>(kSize)) return;
+        pc::KillTimer(h, kTimerWatchdog);
+        CopyReceived(packet_, sizeof packet_);
+        TakeAnswer(x, packet_, kSize);
+        if (x.result == Result::kBadAnswer) pc::DebugOutput("\nunexpected answer");
+        pc::SendMessage(h, WM_OP_STEP, 0, 0);
+    }
+
+  private:
+    // Sends `r`; the watchdog runs while an answer is awaited. False (the
+    // operation ended) when the payload does not fit.
+    bool Send(pc::Hwnd h, Request r, const Payload& payload = {}) {
+        if (!Build(r, payload, packet_)) {
+            EndOperation(h, *this, Result::kBadList);
+            return false;
+        }
+        bool answered = Row(r).expects != Answer::kUnknown;
+        if (answered) x.asked = r;
+        if (UsbWrite(packet_, static_cast<int>(kSize)) == 0 && answered) EnableRead();
+        if (answered) pc::SetTimer(h, kTimerWatchdog, kTimerWatchdogMs);
+        return true;
+    }
+    bool SendText(pc::Hwnd h, Request r, const char* t) { return Send(h, r, {t, kTextMax + 1, 0}); }
+    void ShowProgress() { g_Op.face.ShowProgress(x.done, ProgressPercent(x.done, x.total)); }
+    void NextItem(pc::Hwnd h) {
+        ++g_Op.item_index;
+        pc::SendMessage(h, WM_OP_NEXT, 0, 0);
+    }
+
+    uint8_t packet_[kSize] = {};  // the packet being built or the last received
+};
+
+void PacketProtocol::Step(pc::Hwnd h) {
     OpContext& op = g_Op;
-    std::memset(op.packet, 0, sizeof op.packet);
-    op.packet[0] = static_cast<unsigned char>(kind);
-    op.packet[2] = static_cast<unsigned char>(cmd);
-    op.packet[3] = static_cast<unsigned char>(sub);
-    return op.packet;
-}
-
-// Puts a NUL-terminated text at offset 4, cut to fit the packet.
-void PutText(const char* text) {
-    size_t n = text ? strnlen(text, kPacketSize - 5) : 0;
-    std::memcpy(g_Op.packet + 4, text ? text : "", n);
-}
-
-// Writes the built packet; on success lets the reader take the answer.
-void Send(bool enable_read = true) {
-    if (UsbWrite(g_Op.packet, kPacketSize) == 0 && enable_read) EnableRead();
-}
-
-void SendPacket(char kind, char cmd, char sub, const char* text = nullptr) {
-    Begin(kind, cmd, sub);
-    if (text) PutText(text);
-    Send();
-}
-
-void ShowProgress() { g_Op.face.ShowProgress(g_Op.done, ProgressPercent(g_Op.done, g_Op.total)); }
-
-// False when the file's last buffered bytes could not be written.
-bool CloseFile() {
-    bool ok = g_Op.file == nullptr || std::fclose(g_Op.file) == 0;
-    g_Op.file = nullptr;
-    return ok;
-}
-
-// Length of the chunk in the received packet, bounded by the packet.
-size_t ChunkLength() { return std::min<size_t>(Le16(g_Op.packet + 4), kChunkData); }
-
-// Writes the received chunk to the open PC file: kNoAnswer when no file is
-// open (an answer out of order), kPcFileFailed when the PC file does not
-// take it (a full disk), else kOk.
-OpResult WriteChunk() {
-    size_t n = ChunkLength();
-    if (g_Op.file == nullptr) return kNoAnswer;
-    if (std::fwrite(g_Op.packet + 8, 1, n, g_Op.file) != n) return kPcFileFailed;
-    g_Op.done += static_cast<uint32_t>(n);
-    return kOk;
-}
-
-void AppendListChunk(bool last) {
-    OpContext& op = g_Op;
-    unsigned count = Le16(op.packet + 6);
-    // Take only whole entries that the chunk really carries and the caller
-    // has room for; the rest is dropped.
-    size_t n = std::min<size_t>(
-        {count, Le16(op.packet + 4) / kEntrySize, static_cast<size_t>(kEntriesPerChunk)});
-    size_t room = op.out_entries > op.list_total ? op.out_entries - op.list_total : 0;
-    size_t take = std::min(n, room);
-    if (take > 0 && op.out != nullptr)
-        std::memcpy(static_cast<unsigned char*>(op.out) + op.list_pos, op.packet + 8,
-                    take * kEntrySize);
-    op.list_pos += take * kEntrySize;
-    op.list_total += static_cast<int>(take);
-    op.result = op.list_total;
-    if (take < count) Debugf("\nlist entries dropped: %d", static_cast<int>(count - take));
-    Debugf("\nFileNum :%d  End %d %x %x ", op.list_total, last ? 1 : 0, count & 0xFF,
-           (count >> 8) & 0xFF);
-}
-
-void Fail(pc::Hwnd h, OpResult result) {
-    g_Op.result = result;
-    pc::EndDialog(h, 0);
-}
-
-void Step(pc::Hwnd h) {
-    OpContext& op = g_Op;
-    int state = op.state;
-    op.state = PkIdle;
+    int state = x.state;
+    x.state = PkIdle;
     const char* hc = op.hc_paths[op.item_index % kPathItems];
     const char* pcp = op.pc_paths[op.item_index % kPathItems];
     switch (state) {
         case PkSendName:
-            SendPacket('C', 'N', '0', hc);
-            break;
-        case PkSendPutHeader: {
-            CloseFile();
-            op.file = std::fopen(pcp, "rb");
-            long long size = -1;  // wider than a 32-bit long, to hold the 4 GB limit
-            if (op.file && std::fseek(op.file, 0, SEEK_END) == 0) size = std::ftell(op.file);
-            if (size < 0 || size > 0xFFFFFFFFLL || std::fseek(op.file, 0, SEEK_SET) != 0) {
-                CloseFile();
-                return Fail(h, kPcFileFailed);
-            }
-            op.total = static_cast<uint32_t>(size);
-            op.done = 0;
-            op.face.ShowTotal(op.total);
-            PutLe32(Begin('C', 'P', 'D') + 4, op.total);
-            Send();
-            break;
-        }
+            SendText(h, Request::kAskName, hc);
+            return;
+        case PkAskOverwrite:
+            if (pc::AskYesNo(text::kOverwriteQuestion, hc) != pc::Answer::kYes)
+                return EndOperation(h, *this, Result::kDeclined);
+            [[fallthrough]];
+        case PkSendPutHeader:
+            if (op.source.Open(pcp) != Result::kOk)
+                return EndOperation(h, *this, Result::kPcFileFailed);
+            x.total = op.source.size();
+            x.done = 0;
+            op.face.ShowTotal(x.total);
+            Send(h, Request::kPutHeader, {nullptr, 0, x.total});
+            return;
         case PkSendData: {
-            if (op.file == nullptr) return Fail(h, kNoAnswer);  // a reply out of order
-            unsigned char buf[kChunkData];
-            size_t n = std::fread(buf, 1, sizeof buf, op.file);
-            bool full = n == sizeof buf;
-            if (!full) CloseFile();
-            unsigned char* p = Begin('D', 'P', full ? 'Y' : 'N');
-            p[4] = static_cast<unsigned char>(n & 0xFF);
-            p[5] = static_cast<unsigned char>(n >> 8);
-            std::memcpy(p + 8, buf, n);
-            op.done += static_cast<uint32_t>(n);
-            Send();
-            ShowProgress();
-            break;
+            uint8_t chunk[kChunkData];
+            size_t n = 0;
+            if (op.source.Read(chunk, sizeof chunk, &n) != Result::kOk)
+                return EndOperation(h, *this, Result::kPcFileFailed);
+            bool full = n == kChunkData;
+            if (!full) op.source.Close();
+            x.done += static_cast<uint32_t>(n);
+            if (Send(h, full ? Request::kPutChunk : Request::kPutLastChunk, {chunk, n, 0}))
+                ShowProgress();
+            return;
         }
         case PkFileDone:
-            ++op.item_index;
-            pc::SendMessage(h, WM_OP_NEXT, 0, 0);
-            return;
+            return NextItem(h);
         case PkOpenTarget:
-            CloseFile();
-            op.file = std::fopen(pcp, "wb");
-            if (op.file == nullptr) return Fail(h, kPcFileFailed);
-            op.face.ShowTotal(op.total);
-            SendPacket('C', 'G', 'D');
-            break;
+            if (!op.target.Create(pcp)) return EndOperation(h, *this, Result::kPcFileFailed);
+            op.face.ShowTotal(x.total);
+            Send(h, Request::kGetStart);
+            return;
         case PkWriteChunk:
-            if (OpResult failed = WriteChunk()) return Fail(h, failed);
-            SendPacket('C', 'G', 'Y');
+        case PkWriteLastChunk: {
+            bool last = state == PkWriteLastChunk;
+            if (!op.target.Write(packet_ + 8, x.chunk) || (last && !op.target.Commit()))
+                return EndOperation(h, *this, Result::kPcFileFailed);
+            x.done += static_cast<uint32_t>(x.chunk);
+            Send(h, last ? Request::kGetDone : Request::kGetNext);
             ShowProgress();
-            break;
-        case PkWriteLastChunk:
-            if (OpResult failed = WriteChunk()) return Fail(h, failed);
-            if (!CloseFile()) return Fail(h, kPcFileFailed);
-            Begin('C', 'G', 'N');
-            Send(false);
-            ShowProgress();
-            ++op.item_index;
-            pc::SendMessage(h, WM_OP_NEXT, 0, 0);
+            if (last) NextItem(h);
             return;
+        }
         case PkSendListStart:
-            SendPacket('C', 'L', 'D');
-            break;
-        case PkTakeListChunk:
-            AppendListChunk(false);
-            SendPacket('C', 'L', 'Y');
-            break;
-        case PkTakeLastListChunk:
-            AppendListChunk(true);
-            Begin('C', 'L', 'N');
-            Send(false);
-            pc::SendMessage(h, WM_OP_FINISH, 0, 0);
+            Send(h, Request::kListStart);
             return;
+        case PkTakeListChunk:
+        case PkTakeLastListChunk: {
+            bool last = state == PkTakeLastListChunk;
+            AppendListChunk(x, packet_);
+            Debugf("\nFileNum :%d  End %d %x %x ", static_cast<int>(x.received), last ? 1 : 0,
+                   static_cast<int>(x.chunk & 0xFF), static_cast<int>((x.chunk >> 8) & 0xFF));
+            Send(h, last ? Request::kListDone : Request::kListNext);
+            if (last) pc::SendMessage(h, WM_OP_FINISH, 0, 0);
+            return;
+        }
         case PkSendDelete:
-            SendPacket('C', 'D', 'F', op.in_text);
-            break;
+            SendText(h, Request::kDelete, arg);
+            return;
         case PkSendId:
-            SendPacket('C', 'I', 'D');
-            break;
+            Send(h, Request::kGetId);
+            return;
         case PkSendGetTime:
-            SendPacket('C', 'G', 'T');
-            break;
+            Send(h, Request::kGetTime);
+            return;
         case PkSendSetTime:
-            SendPacket('C', 'S', 'T', op.in_text);
-            break;
+            SendText(h, Request::kSetTime, arg);
+            return;
         case PkSendMkdir:
-            SendPacket('C', 'M', 'D', op.in_text);
-            break;
+            SendText(h, Request::kMkdir, arg);
+            return;
         case PkSendRmdir:
-            SendPacket('C', 'R', 'M', op.in_text);
-            break;
+            SendText(h, Request::kRmdir, arg);
+            return;
         default:  // idle, or an answer has been taken
             pc::SendMessage(h, WM_OP_FINISH, 0, 0);
             return;
     }
-    pc::SetTimer(h, kTimerWatchdog, kTimerWatchdogMs);
-}
-
-// Sets result and state from a control answer; returns false when the
-// answer is not one this operation expects.
-bool ControlAnswer() {
-    OpContext& op = g_Op;
-    const unsigned char* p = op.packet;
-    auto answered = [&](OpResult refused, int state) {
-        op.result = p[4] == 'Y' ? kOk : refused;
-        op.state = state;
-        return true;
-    };
-    switch (p[2]) {
-        case 'N':
-            if (op.type == kOpSend) {
-                bool declined =
-                    p[4] == 'Y' && op.ask_overwrite == 1 &&
-                    pc::AskYesNo(text::kOverwriteQuestion,
-                                 op.hc_paths[op.item_index % kPathItems]) != pc::Answer::kYes;
-                op.state = declined ? PkIdle : PkSendPutHeader;
-                if (declined) op.result = kDeclined;
-                return true;
-            }
-            if (op.type == kOpFetch) {
-                if (p[4] == 'N') {
-                    op.result = kNoSuchFile;
-                    return true;
-                }
-                op.total = Le32(p + 5);
-                op.done = 0;
-                op.state = PkOpenTarget;
-                return true;
-            }
-            if (op.type == kOpList) {
-                if (p[4] == 'N')
-                    op.result = kNoSuchFile;
-                else
-                    op.state = PkSendListStart;
-                return true;
-            }
-            return false;
-        case 'P':
-            if (op.type != kOpSend) return false;
-            if (p[3] == 'D' || p[3] == 'Y') {
-                op.state = PkSendData;
-            } else if (p[3] == 'N') {
-                op.result = kOk;
-                op.state = PkFileDone;
-            } else {
-                return false;
-            }
-            return true;
-        case 'D':
-            return p[3] == 'F' && op.type == kOpDelete &&
-                   answered(kDeleteRefused, PkDeleteAnswered);
-        case 'S':
-            return p[3] == 'T' && op.type == kOpSetTime &&
-                   answered(kSetTimeRefused, PkSetTimeAnswered);
-        case 'M':
-            return p[3] == 'D' && op.type == kOpMkdir && answered(kMkdirRefused, PkMkdirAnswered);
-        case 'R':
-            return p[3] == 'M' && op.type == kOpRmdir && answered(kRmdirRefused, PkRmdirAnswered);
-    }
-    return false;
-}
-
-bool DataAnswer() {
-    OpContext& op = g_Op;
-    const unsigned char* p = op.packet;
-    switch (p[2]) {
-        case 'G':
-            if (op.type != kOpFetch) return false;
-            if (p[3] == 'Y') {
-                op.state = PkWriteChunk;
-            } else if (p[3] == 'N') {
-                op.result = kOk;
-                op.state = PkWriteLastChunk;
-            } else {
-                return false;
-            }
-            return true;
-        case 'I':
-            if (p[3] != 'N' || op.type != kOpGetId || op.out == nullptr) return false;
-            std::memcpy(op.out, p + 8, 12);
-            static_cast<char*>(op.out)[12] = '\0';
-            op.result = kOk;
-            op.state = PkIdAnswered;
-            return true;
-        case 'L':
-            if (op.type != kOpList) return false;
-            if (p[3] == 'Y')
-                op.state = PkTakeListChunk;
-            else if (p[3] == 'N')
-                op.state = PkTakeLastListChunk;
-            else
-                return false;
-            return true;
-        case 'T':
-            if (p[3] != 'N' || op.type != kOpGetTime || op.out == nullptr) return false;
-            std::memcpy(op.out, p + 8, 19);
-            static_cast<char*>(op.out)[19] = '\0';
-            op.result = kOk;
-            op.state = PkClockAnswered;
-            return true;
-    }
-    return false;
-}
-
-void OnLinkData(pc::Hwnd h, intptr_t length) {
-    OpContext& op = g_Op;
-    Debugf("\nREAD LENGTH:%d", static_cast<int>(length));
-    if (length != kPacketSize) {
-        // Not a whole packet (the reader's empty read after its time-out, a
-        // short transfer, or a serial notice): nothing to examine. The
-        // watchdog keeps running, so a terminal that does not answer
-        // properly ends the operation with kNoAnswer rather than a false success.
-        return;
-    }
-    pc::KillTimer(h, kTimerWatchdog);
-    CopyReceived(op.packet, sizeof op.packet);
-    bool known = false;
-    if (op.packet[0] == 'C') known = ControlAnswer();
-    if (op.packet[0] == 'D') known = DataAnswer();
-    if (!known) {
-        pc::DebugOutput("\nunexpected answer");
-        op.state = PkIdle;
-        if (op.result == kOk) op.result = kNoAnswer;
-    }
-    pc::SendMessage(h, WM_OP_STEP, 0, 0);
-}
-
-void OnNext(pc::Hwnd h) {
-    OpContext& op = g_Op;
-    if (op.item_index >= op.item_count) {
-        op.item_index = 0;
-        pc::SendMessage(h, WM_OP_FINISH, 0, 0);
-        return;
-    }
-    switch (op.type) {
-        case kOpSend:
-        case kOpFetch:
-        case kOpList:
-            op.face.ShowNames(op.pc_paths[op.item_index], op.hc_paths[op.item_index], true);
-            op.state = PkSendName;
-            break;
-        case kOpDelete:
-            op.face.ShowDeleteText(op.in_text);
-            op.state = PkSendDelete;
-            break;
-        case kOpGetId:
-            op.state = PkSendId;
-            break;
-        case kOpGetTime:
-            op.state = PkSendGetTime;
-            break;
-        case kOpSetTime:
-            op.state = PkSendSetTime;
-            break;
-        case kOpMkdir:
-            op.state = PkSendMkdir;
-            break;
-        case kOpRmdir:
-            op.state = PkSendRmdir;
-            break;
-    }
-    pc::SetTimer(h, kTimerStep, kTimerStepMs);
-}
-
-void PacketDialog(pc::Hwnd h, unsigned msg, uintptr_t wparam, intptr_t lparam) {
-    OpContext& op = g_Op;
-    switch (msg) {
-        case pc::kMsgInitDialog:
-            op.dialog = h;
-            op.item_index = 0;
-            op.face = ProgressFace();
-            op.face.Build(op.type, "HC", h);
-            g_UsbLink.notify_window = h;
-            g_Com.notify_window = h;
-            pc::SetTimer(h, kTimerNext, kTimerNextMs);
-            break;
-        case pc::kMsgTimer:
-            pc::KillTimer(h, static_cast<int>(wparam));
-            if (wparam == kTimerStep) pc::SendMessage(h, WM_OP_STEP, 0, 0);
-            if (wparam == kTimerWatchdog) Fail(h, kNoAnswer);
-            if (wparam == kTimerNext) pc::SendMessage(h, WM_OP_NEXT, 0, 0);
-            break;
-        case WM_OP_NEXT:
-            OnNext(h);
-            break;
-        case WM_OP_STEP:
-            Step(h);
-            break;
-        case WM_LINK_DATA:
-            OnLinkData(h, lparam);
-            break;
-        case WM_OP_FINISH:
-            pc::KillTimer(h, kTimerWatchdog);
-            pc::EndDialog(h, 0);
-            break;
-        case pc::kMsgDestroy:
-            // A file left open by a failed step is closed as far as it got.
-            CloseFile();
-            g_UsbLink.notify_window = 0;
-            g_Com.notify_window = 0;
-            CloseUsbLink();
-            op.face.Finish();
-            op.dialog = 0;
-            break;
-    }
 }
 
 // Runs one packet operation whose context `fill` sets up.
+// `stored` gets the entries a listing stored.
 template <typename Fill>
-int Run(int type, Fill fill) {
+Result Run(int type, Fill fill, size_t* stored = nullptr) {
     std::lock_guard<std::mutex> one_at_a_time(g_OpMutex);
+    if (OpenUsbLink() != 0) return Result::kLinkNotOpened;
+    PacketProtocol p;
+    p.x.type = type;
     OpContext& op = g_Op;
-    op.result = kOk;
-    op.list_total = 0;
-    op.list_pos = 0;
-    if (OpenUsbLink() != 0) return kLinkNotOpened;
     op.type = type;
     op.item_count = 1;
     op.item_index = 0;
-    op.ask_overwrite = 0;
-    op.out = nullptr;
-    op.in_text = nullptr;
-    op.out_entries = 0;
-    op.state = PkIdle;
     op.pc_paths[0][0] = '\0';
     op.hc_paths[0][0] = '\0';
-    fill(op);
-    // The dialog ends with 0; -1 says it could not be made (no desktop), so
-    // nothing was done and the operation must not report success.
-    if (pc::RunModal(PacketDialog, ProgressFace::HasFace(type)) < 0) {
-        pc::DebugOutput("\nthe operation dialog cannot be made");
-        op.result = kNoAnswer;
-    }
+    fill(op, p);
+    Result r = RunOperation(p);
     CloseUsbLink();
-    {
-        std::lock_guard<std::mutex> g(g_face_mu);
-        g_last_face = op.face;
-    }
-    return op.result;
+    if (stored != nullptr) *stored = p.x.stored;
+    return r;
 }
 
-int RunTransfer(int type, const std::vector<PathPair>& items, int ask_overwrite) {
+Result RunTransfer(int type, const std::vector<PathPair>& items, int ask_overwrite) {
     // Check every path before anything goes to the terminal.
     for (size_t i = 0; i < items.size() && i < kPathItems; ++i)
-        if (items[i].pc.size() >= kPathSize || items[i].hc.size() >= kPathSize)
-            return kPcFileFailed;
+        if (items[i].pc.size() >= kPathSize || items[i].hc.size() > kTextMax)
+            return Result::kBadList;
     if (items.size() > kPathItems) pc::DebugOutput("\nmore than 16 files: the rest are ignored");
-    return Run(type, [&](OpContext& op) {
-        op.ask_overwrite = ask_overwrite;
+    return Run(type, [&](OpContext& op, PacketProtocol& p) {
+        p.x.ask_overwrite = ask_overwrite;
         op.item_count = static_cast<int>(std::min<size_t>(items.size(), kPathItems));
         for (int i = 0; i < op.item_count; ++i) {
             SetPathItem(op.pc_paths, i, items[i].pc);
@@ -482,45 +221,54 @@ int RunTransfer(int type, const std::vector<PathPair>& items, int ask_overwrite)
     });
 }
 
-int RunText(int type, const char* text) {
-    return Run(type, [&](OpContext& op) { op.in_text = text ? text : ""; });
+// An operation on one text: a text that does not fit a packet is refused
+// before anything is sent.
+Result RunText(int type, const char* text) {
+    const char* t = text ? text : "";
+    if (strnlen(t, kTextMax + 1) > kTextMax) {
+        pc::DebugOutput("\ntext too long for a packet refused");
+        return Result::kBadList;
+    }
+    return Run(type, [&](OpContext&, PacketProtocol& p) { p.arg = t; });
 }
 
 }  // namespace
 
-int PacketSendFiles(const std::vector<PathPair>& items, int ask_overwrite) {
+Result PacketSendFiles(const std::vector<PathPair>& items, int ask_overwrite) {
     return RunTransfer(kOpSend, items, ask_overwrite);
 }
 
-int PacketFetchFiles(const std::vector<PathPair>& items, int ask_overwrite) {
+Result PacketFetchFiles(const std::vector<PathPair>& items, int ask_overwrite) {
     return RunTransfer(kOpFetch, items, ask_overwrite);
 }
 
-int PacketList(const char* dir, void* entries, int capacity) {
-    if (dir == nullptr || std::strlen(dir) >= kPathSize) return kNoSuchFile;
-    return Run(kOpList, [&](OpContext& op) {
-        SetPathItem(op.hc_paths, 0, dir);
-        op.out = entries;
-        op.out_entries = entries ? std::max(capacity, 0) : 0;
-    });
+Result PacketList(const char* dir, void* entries, int capacity, int* count) {
+    *count = 0;
+    if (dir == nullptr || strnlen(dir, kTextMax + 1) > kTextMax) return Result::kBadList;
+    size_t stored = 0;
+    Result r = Run(
+        kOpList,
+        [&](OpContext& op, PacketProtocol& p) {
+            SetPathItem(op.hc_paths, 0, dir);
+            p.x.entries = static_cast<unsigned char*>(entries);
+            p.x.capacity = entries ? static_cast<size_t>(std::max(capacity, 0)) : 0;
+        },
+        &stored);
+    *count = static_cast<int>(stored);
+    return r;
 }
 
-int PacketDelete(const char* path) { return RunText(kOpDelete, path); }
-int PacketSetTime(const char* text) { return RunText(kOpSetTime, text); }
-int PacketMkdir(const char* path) { return RunText(kOpMkdir, path); }
-int PacketRmdir(const char* path) { return RunText(kOpRmdir, path); }
+Result PacketDelete(const char* path) { return RunText(kOpDelete, path); }
+Result PacketSetTime(const char* text) { return RunText(kOpSetTime, text); }
+Result PacketMkdir(const char* path) { return RunText(kOpMkdir, path); }
+Result PacketRmdir(const char* path) { return RunText(kOpRmdir, path); }
 
-int PacketGetId(char* buffer) {
-    return Run(kOpGetId, [&](OpContext& op) { op.out = buffer; });
+Result PacketGetId(char* buffer) {
+    return Run(kOpGetId, [&](OpContext&, PacketProtocol& p) { p.x.text_out = buffer; });
 }
 
-int PacketGetTime(char* buffer) {
-    return Run(kOpGetTime, [&](OpContext& op) { op.out = buffer; });
-}
-
-ProgressFace LastFace() {
-    std::lock_guard<std::mutex> g(g_face_mu);
-    return g_last_face;
+Result PacketGetTime(char* buffer) {
+    return Run(kOpGetTime, [&](OpContext&, PacketProtocol& p) { p.x.text_out = buffer; });
 }
 
 }  // namespace qz

@@ -5,6 +5,7 @@
 #include "opcontext.h"
 #include "pc_debug.h"
 #include "pc_path.h"
+#include "pc_text.h"
 
 namespace qz {
 
@@ -14,12 +15,12 @@ constexpr char kFlash[] = "/FLASH/";
 
 // Everything up to and including the last `sep`, or "".
 std::string DirPart(const std::string& path, char sep) {
-    size_t p = path.rfind(sep);
+    size_t p = pc::LastGbkChar(path, sep);
     return p == std::string::npos ? std::string() : path.substr(0, p + 1);
 }
 
 std::string NamePart(const std::string& path, char sep) {
-    size_t p = path.rfind(sep);
+    size_t p = pc::LastGbkChar(path, sep);
     return p == std::string::npos ? path : path.substr(p + 1);
 }
 
@@ -27,7 +28,7 @@ std::string NamePart(const std::string& path, char sep) {
 std::string CurrentDir() {
     std::string dir = pc::CurrentDirectory();
     if (dir.empty() || dir.back() != pc::PathSeparator()) dir += pc::PathSeparator();
-    return UpperGbk(dir);
+    return pc::UpperGbk(dir);
 }
 
 // Completes PC items: absolute ones stay, item 0 joins the current
@@ -60,19 +61,6 @@ std::vector<std::string> HcPaths(const std::vector<std::string>& items) {
 
 }  // namespace
 
-std::string UpperGbk(const std::string& text) {
-    std::string s = text;
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x81 && c <= 0xFE && i + 1 < s.size()) {
-            ++i;  // a GBK character: its second byte may look like a letter
-            continue;
-        }
-        if (c >= 'a' && c <= 'z') s[i] = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
-}
-
 bool SplitList(const char* list, std::vector<std::string>* items) {
     items->clear();
     if (list == nullptr) return true;
@@ -81,7 +69,7 @@ bool SplitList(const char* list, std::vector<std::string>* items) {
         pc::DebugOutput("\nlist longer than 4095 characters refused");
         return false;
     }
-    std::string text = UpperGbk(std::string(list, n));
+    std::string text = pc::UpperGbk(std::string(list, n));
     size_t pos = 0;
     while (pos < text.size()) {
         size_t semi = text.find(';', pos);

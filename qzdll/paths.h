@@ -1,8 +1,10 @@
 // File lists and the path tables built from them.
 //
-// A list is one text of items separated by ';', read up to 4095 characters
-// and upper-cased (the second byte of a GBK character is left alone). A
-// ';' at the very end adds no empty item. Terminal paths live under
+// A list is one text of items separated by ';', of at most 4095 characters,
+// upper-cased (the second byte of a GBK character is left alone). A ';' at
+// the very end adds no empty item. Paths are split at their last separator
+// that is a character of its own, never at the second byte of a GBK
+// character (乗 is 0x81 0x5C). Terminal paths live under
 // "/FLASH/"; PC paths follow the platform's rules (pc_path.h).
 #pragma once
 
@@ -14,9 +16,6 @@
 namespace qz {
 
 constexpr int kListMax = 4095;
-
-// Upper-cases ASCII letters, skipping the trail byte of each GBK character.
-std::string UpperGbk(const std::string& text);
 
 // The items of `list` (NULL or "" gives none). False, with no items, when the
 // list is longer than 4095 characters or has more than 16 items: the path

@@ -38,19 +38,14 @@ void PutLe32(unsigned char* p, uint32_t v) {
 
 }  // namespace
 
-int PacketTransfer(const char* pc_list, const char* hc_list, int ask, bool fetch) {
+Result PacketTransfer(const char* pc_list, const char* hc_list, int ask, bool fetch) {
     std::vector<PathPair> items;
     bool ok = fetch ? FetchTable(hc_list, pc_list, &items) : SendTable(pc_list, hc_list, &items);
-    if (!ok) return kOpBadList;
+    if (!ok) return Result::kBadList;
     // The lists are upper-cased: find the PC files (and the folders of the
     // files to be made) by the platform's rule.
     for (PathPair& p : items) p.pc = pc::FindPath(p.pc);
     return fetch ? PacketFetchFiles(items, ask) : PacketSendFiles(items, ask);
-}
-
-int MapPacketResult(int r) {
-    if (r == -1) return 3;
-    return r == 0 ? 0 : 5;
 }
 
 void DateText(char* out, uint32_t t) {
@@ -76,17 +71,12 @@ void SizeText(char* out, bool directory, uint32_t size) {
         std::snprintf(out, 20, "%uKB", static_cast<unsigned>((size + 1023ull) / 1024));
 }
 
-int EntriesToRecords(const unsigned char* entries, int count, unsigned char* records) {
-    unsigned char* r = records;
+void EntriesToRecords(const unsigned char* entries, int count, unsigned char* records) {
     for (int i = 0; i < count; ++i) {
         const unsigned char* e = entries + static_cast<size_t>(i) * kEntrySize;
-        char name[24] = {};
-        std::memcpy(name, e, 23);
-        // The name goes into the record first; a "..." entry leaves it
-        // there to be overwritten by the next entry.
+        unsigned char* r = records + static_cast<size_t>(i) * kRecordSize;
         std::memset(r, 0, 256);
-        std::memcpy(r, name, std::strlen(name));
-        if (std::strncmp(name, "...", 3) == 0) continue;
+        std::memcpy(r, e, strnlen(reinterpret_cast<const char*>(e), 23));
         bool file = e[23] == 'F';
         uint32_t size = Le32(e + 24), time = Le32(e + 28);
         PutLe32(r + 316, file ? 'F' : 'D');
@@ -98,9 +88,7 @@ int EntriesToRecords(const unsigned char* entries, int count, unsigned char* rec
         SizeText(reinterpret_cast<char*>(r + 296), !file, size);
         DateText(reinterpret_cast<char*>(r + 256), time);
         DateText(reinterpret_cast<char*>(r + 276), time);
-        r += kRecordSize;
     }
-    return count - 1;
 }
 
 }  // namespace qz
@@ -112,10 +100,9 @@ extern "C" {
 QZ_EXPORT int QZ_STDCALL TestDll(void) {
     if (DetectDevice() != DEVICE_U2C) return 3;
     char number[40] = {};
-    int r = PacketGetId(number);
-    if (r == -1) return 3;
-    if (r != 0 || number[0] == '\0') return 5;
-    return 0;
+    Result r = PacketGetId(number);
+    if (r == Result::kOk && number[0] == '\0') return 5;
+    return TextCode(r);
 }
 
 QZ_EXPORT int QZ_STDCALL SendFileToHc(const char* port, const char* baud, const char* pcList,
@@ -126,35 +113,34 @@ QZ_EXPORT int QZ_STDCALL SendFileToHc(const char* port, const char* baud, const 
     if (joined.size() > kJoinedMax) {
         // Cut, it would name other files than the caller's: nothing is sent.
         pc::DebugOutput("\nlists longer than 259 characters refused");
-        return 5;
+        return TextCode(Result::kBadList);
     }
-    return MapPacketResult(PacketTransfer(joined.c_str(), nullptr, 0, false));
+    return TextCode(PacketTransfer(joined.c_str(), nullptr, 0, false));
 }
 
 QZ_EXPORT int QZ_STDCALL SendFileToPc(const char* port, const char* baud, const char* hcList,
                                       const char* pcList, const char* mode) {
     if (!PacketRoute()) return CallLegacy("SendFileToPc", port, baud, hcList, pcList, mode);
-    return MapPacketResult(PacketTransfer(pcList, hcList, 0, true));
+    return TextCode(PacketTransfer(pcList, hcList, 0, true));
 }
 
 QZ_EXPORT int QZ_STDCALL SendFileToHcEx(const char* port, const char* baud, const char* pcList,
                                         const char* hcList, const char* mode) {
     (void)mode;
-    if (DetectDevice() == DEVICE_U2C)
-        return MapPacketResult(PacketTransfer(pcList, hcList, 0, false));
-    if (port == nullptr) return 5;
-    return FramedSendFiles(port, baud, pcList, hcList);
+    if (DetectDevice() == DEVICE_U2C) return TextCode(PacketTransfer(pcList, hcList, 0, false));
+    if (port == nullptr) return TextCode(Result::kBadList);
+    return TextCode(FramedSendFiles(port, baud, pcList, hcList));
 }
 
 QZ_EXPORT int QZ_STDCALL GetDateTime(const char* port, const char* baud, char* date, char* time) {
     if (!PacketRoute()) return CallLegacy("GetDateTime", port, baud, date, time);
     char text[256] = {};
-    int r = PacketGetTime(text);
-    if (r == 0) {
+    Result r = PacketGetTime(text);
+    if (r == Result::kOk) {
         std::memcpy(date, text, 10);
         std::memcpy(time, text + 11, 8);
     }
-    return MapPacketResult(r);
+    return TextCode(r);
 }
 
 QZ_EXPORT int QZ_STDCALL SetDateTime(const char* port, const char* baud, const char* date,
@@ -162,7 +148,7 @@ QZ_EXPORT int QZ_STDCALL SetDateTime(const char* port, const char* baud, const c
     if (!PacketRoute()) return CallLegacy("SetDateTime", port, baud, date, time);
     char text[256];
     std::snprintf(text, sizeof text, "%s %s", date ? date : "", time ? time : "");
-    return MapPacketResult(PacketSetTime(text));
+    return TextCode(PacketSetTime(text));
 }
 
 QZ_EXPORT int QZ_STDCALL GetHcDir(const char* port, const char* baud, const char* dir,
@@ -170,30 +156,32 @@ QZ_EXPORT int QZ_STDCALL GetHcDir(const char* port, const char* baud, const char
     if (!PacketRoute()) return CallLegacy("GetHcDir", port, baud, dir, records);
     std::string path = std::string("/FLASH") + (dir ? dir : "");
     std::vector<unsigned char> entries(static_cast<size_t>(kDirEntries) * kEntrySize);
-    int n = PacketList(path.c_str(), entries.data(), kDirEntries);
-    if (n < 0) return n;
-    if (n == 0) return -1;
-    return EntriesToRecords(entries.data(), n, reinterpret_cast<unsigned char*>(records));
+    int n = 0;
+    Result r = PacketList(path.c_str(), entries.data(), kDirEntries, &n);
+    // A failure as the numeric family numbers it; an empty folder is 0.
+    if (r != Result::kOk) return NumericCode(r);
+    EntriesToRecords(entries.data(), n, reinterpret_cast<unsigned char*>(records));
+    return n;
 }
 
 QZ_EXPORT int QZ_STDCALL DelHcFile(const char* port, const char* baud, const char* path) {
     if (!PacketRoute()) return CallLegacy("DelHcFile", port, baud, path);
-    return MapPacketResult(PacketDelete(path));
+    return TextCode(PacketDelete(path));
 }
 
 QZ_EXPORT int QZ_STDCALL GetHcNum(const char* port, const char* baud, char* number) {
     if (!PacketRoute()) return CallLegacy("GetHcNum", port, baud, number);
-    return MapPacketResult(PacketGetId(number));
+    return TextCode(PacketGetId(number));
 }
 
 QZ_EXPORT int QZ_STDCALL DelHcDir(const char* port, const char* baud, const char* list) {
-    if (DetectDevice() == DEVICE_U2C) return MapPacketResult(PacketRmdir(list));
-    return FramedRmdirs(port, baud, list);
+    if (DetectDevice() == DEVICE_U2C) return TextCode(PacketRmdir(list));
+    return TextCode(FramedRmdirs(port, baud, list));
 }
 
 QZ_EXPORT int QZ_STDCALL CreateHcDir(const char* port, const char* baud, const char* list) {
-    if (DetectDevice() == DEVICE_U2C) return MapPacketResult(PacketMkdir(list));
-    return FramedMkdirs(port, baud, list);
+    if (DetectDevice() == DEVICE_U2C) return TextCode(PacketMkdir(list));
+    return TextCode(FramedMkdirs(port, baud, list));
 }
 
 }  // extern "C"

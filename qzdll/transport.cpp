@@ -286,6 +286,10 @@ int SerialRead(char* buffer) {
     return n;
 }
 
+void SerialDiscardInput() {
+    if (g_Com.handle.IsOpen()) g_Com.handle.Purge(true, false);
+}
+
 int SerialWrite(const void* data, int length) {
     pc::SerialPort& h = g_Com.handle;
     if (!h.IsOpen() || length <= 0) return 0;
@@ -306,25 +310,28 @@ extern "C" {
 QZ_EXPORT int QZ_STDCALL OpenPort(int port, int baud) {
     (void)baud;  // the serial link always runs at 9600 baud
     using namespace qz;
-    g_LinkMode = OpenUsbLink();
-    if (g_LinkMode == 0) return 0;
-    g_LinkMode = FindComPort();
-    if (g_LinkMode <= 0) g_LinkMode = port;
-    if (g_LinkMode >= 1 && g_LinkMode <= 1024) {
+    if (OpenUsbLink() == 0) return g_LinkMode = 0;
+    int chosen = FindComPort();
+    if (chosen <= 0) chosen = port;
+    if (chosen >= 1 && chosen <= 1024) {
         g_Com.dcb.BaudRate = 9600;
         g_Com.dcb.ByteSize = 8;
         g_Com.dcb.Parity = 0;
         g_Com.dcb.StopBits = 0;
-        g_Com.port = g_LinkMode;
+        g_Com.port = chosen;
     }
-    return g_Com.open() ? g_LinkMode : -1;
+    // A number outside 1-1024 (0: "the port set before") opens the port set
+    // last. The result and the link mode name the port really opened: 0
+    // means the USB link only, so a serial port is never taken for it.
+    if (g_Com.port < 1 || !g_Com.open()) return g_LinkMode = -1;
+    return g_LinkMode = g_Com.port;
 }
 
 QZ_EXPORT int QZ_STDCALL ClosePort(void) {
     using namespace qz;
     if (g_LinkMode == 0)
         CloseUsbLink();
-    else
+    else if (g_LinkMode > 0)
         g_Com.close();
     return g_LinkMode;
 }

@@ -33,8 +33,8 @@ constexpr int kUsbReadTimeoutMs = 4500;
 constexpr int kUsbWriteTimeoutMs = 6000;
 constexpr int kDevicePathSize = 260;
 
-// 0 while the USB link is the open link, > 0 the serial port OpenPort chose,
-// -1 before any OpenPort.
+// 0 while the USB link is the open link, > 0 the serial port OpenPort
+// opened, -1 before any OpenPort and after one that opened nothing.
 extern int g_LinkMode;
 
 struct UsbLink {
@@ -143,5 +143,7 @@ int FindComPort();
 // `buffer` must hold 4097 bytes; returns the bytes read (NUL after them).
 int SerialRead(char* buffer);
 int SerialWrite(const void* data, int length);
+// Drops the bytes queued at the serial port.
+void SerialDiscardInput();
 
 }  // namespace qz

@@ -2,8 +2,8 @@
 # Cross-builds the PC side for 32-bit Windows with mingw-w64:
 #   scripts/build-windows.sh [DIR]   (default build-win)
 # leaves qzdll.dll, VERUZA.dll (the legacy stand-in), hcdown.exe, hcup.exe,
-# hcdownall.exe, armbuild.exe, hcbook.exe and the test program sendex.exe in
-# DIR/bin.
+# hcdownall.exe, armbuild.exe, hcbook.exe and the test programs sendex.exe and
+# probe.exe in DIR/bin.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-build-win}
@@ -11,4 +11,4 @@ case $dir in /*) ;; *) dir=$top/$dir ;; esac
 cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i686-w64-mingw32.cmake" >/dev/null
 cmake --build "$dir" -j"$(nproc)" -- --no-print-directory >/dev/null
-ls "$dir"/bin/{qzdll,VERUZA}.dll "$dir"/bin/{hcdown,hcup,hcdownall,armbuild,hcbook,sendex}.exe >/dev/null
+ls "$dir"/bin/{qzdll,VERUZA}.dll "$dir"/bin/{hcdown,hcup,hcdownall,armbuild,hcbook,sendex,probe}.exe >/dev/null

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "pc_files.h"
+#include "pc_text.h"
 
 namespace armbuild {
 
@@ -14,7 +15,15 @@ Toolchain FindToolchain(const std::string& programFolder) {
     Toolchain tc;
     tc.sep = pc::PathSeparator();
     const char* root = std::getenv("QZ_ARM_ROOT");
-    tc.root = root && *root ? root : programFolder + tc.sep + "arm";
+    if (root && *root) {
+        tc.root = root;
+        return tc;
+    }
+    tc.root = programFolder + tc.sep + "arm";
+    // Where the platform installs the toolchain (C:\arm on Windows), unless
+    // a copy lies beside the program.
+    std::string standard = pc::StandardArmRoot();
+    if (!standard.empty() && !pc::FileExists(tc.Compiler())) tc.root = standard;
     return tc;
 }
 
@@ -34,7 +43,7 @@ bool ReadProjectFile(const std::string& path, std::vector<std::string>& names) {
 }
 
 std::string ProjectDirectory(const std::string& source, char sep) {
-    size_t last = source.find_last_of(sep);
+    size_t last = pc::LastGbkChar(source, sep);
     return last == std::string::npos ? "" : source.substr(0, last + 1);
 }
 

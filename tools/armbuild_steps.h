@@ -19,8 +19,11 @@ struct Toolchain {
     std::string LibraryFolder() const { return root + sep + "Lib"; }
 };
 
-// The toolchain root: the environment variable QZ_ARM_ROOT, else the folder
-// "arm" in `programFolder`.
+// The toolchain root: the environment variable QZ_ARM_ROOT; else the folder
+// "arm" in `programFolder` when it holds the compiler, or else where the
+// platform installs the toolchain (pc::StandardArmRoot: C:\arm on Windows,
+// whose command lines are then exactly those of the toolchain's own
+// documentation); the folder "arm" beside the program where there is none.
 Toolchain FindToolchain(const std::string& programFolder);
 
 // The module names of a project file, read byte by byte up to a byte 0xFF or
@@ -30,7 +33,8 @@ Toolchain FindToolchain(const std::string& programFolder);
 // be opened.
 bool ReadProjectFile(const std::string& path, std::vector<std::string>& names);
 
-// `source` up to and including its last separator ("" when it has none).
+// `source` up to and including its last separator ("" when it has none; a
+// GBK character's second byte is never taken for one).
 std::string ProjectDirectory(const std::string& source, char sep);
 
 // `source` with its last character replaced by `ending`.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pc_files.h"
+#include "pc_text.h"
 #include "toolcommon.h"
 
 int main(int argc, char** argv) {
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::printf("%s \n", line.c_str());
-    size_t last = line.find_last_of(pc::PathSeparator());
+    size_t last = pc::LastGbkChar(line, pc::PathSeparator());
     std::string shown = last == std::string::npos ? line : line.substr(last + 1);
     std::string port = argc > 1 ? argv[1] : tools::kDefaultPort;
     std::printf("filename %s \nport %s ", shown.c_str(), port.c_str());

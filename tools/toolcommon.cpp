@@ -3,12 +3,13 @@
 #include <cstdio>
 
 #include "pc_files.h"
+#include "pc_text.h"
 
 namespace tools {
 
 std::string ProgramFolder(const char* argv0) {
     std::string path = pc::ProgramPath(argv0);
-    size_t last = path.find_last_of(pc::PathSeparator());
+    size_t last = pc::LastGbkChar(path, pc::PathSeparator());
     if (last == std::string::npos || last == 0) return "";
     return path.substr(0, last);
 }

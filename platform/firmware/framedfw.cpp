@@ -175,6 +175,9 @@ std::vector<std::vector<uint8_t>> FramedFirmware::Feed(const uint8_t* data, size
                 answers.emplace_back(answer.begin() + static_cast<long>(half), answer.end());
                 break;
             }
+            case FrameFault::kNoise:
+                answers.push_back(std::vector<uint8_t>(8, 0x55));
+                break;
             case FrameFault::kNone:
                 break;
         }

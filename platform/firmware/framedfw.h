@@ -25,6 +25,7 @@ enum class FrameFault {
     kRefuse,        // refuse (a header, a block, a directory)
     kTooLong,       // claim a 65535-byte payload
     kSplit,         // send the answer in two transfers
+    kNoise,         // answer with bytes that make no frame
 };
 
 struct FramedFaults {

@@ -60,6 +60,8 @@ bool HcSim::Start(std::string* error) {
     serial_framed_ = std::make_unique<FramedFirmware>(options_.root, 512, options_.now, offset);
     legacy_ = std::make_unique<LegacyFirmware>(options_.root, options_.serial_number, options_.now,
                                                offset);
+    firmware_->set_parent_entry(options_.parent_entry);
+    legacy_->set_parent_entry(options_.parent_entry);
     mkdir(options_.bus.c_str(), 0700);
     std::string name = simbus::InterfaceName("0471", Lower(options_.product), options_.instance);
     socket_path_ = options_.bus + "/" + name;
@@ -211,14 +213,30 @@ void HcSim::ServeSerial() {
         }
     };
     uint8_t buf[4096];
+    const bool noisy = options_.serial == "noise";
+    auto next_noise = std::chrono::steady_clock::now();
     while (!stop_) {
+        int wait_ms = -1;
+        if (noisy) {
+            auto now = std::chrono::steady_clock::now();
+            if (now >= next_noise) {
+                const uint8_t noise = 0x55;  // neither a frame's start nor a line's end
+                put(&noise, 1);
+                next_noise = now + std::chrono::milliseconds(options_.noise_ms);
+            }
+            wait_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           next_noise - std::chrono::steady_clock::now())
+                                           .count());
+            wait_ms = std::max(wait_ms, 0);
+        }
         pollfd p[2] = {{pty_master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(p, 2, -1) < 0 && errno != EINTR) break;
+        if (poll(p, 2, wait_ms) < 0 && errno != EINTR) break;
         if (p[1].revents) break;
         if (!(p[0].revents & POLLIN)) continue;
         ssize_t n = read(pty_master_, buf, piece);
         if (n <= 0) continue;
         line_time(static_cast<size_t>(n));
+        if (options_.serial == "silent" || noisy) continue;  // taken, never answered
         if (options_.serial == "echo") {
             put(buf, static_cast<size_t>(n));
         } else if (options_.serial == "legacy") {

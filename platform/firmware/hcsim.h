@@ -7,7 +7,9 @@
 // speak the framed protocol (FramedFirmware, blocks of up to 120 bytes),
 // each answer one transfer to the PC's 64-byte reads. The serial side speaks
 // the framed protocol (blocks of up to 512 bytes), or that of an older
-// terminal served by the legacy library (LegacyFirmware), or echoes.
+// terminal served by the legacy library (LegacyFirmware), or echoes, or is a
+// line that never answers: silent, or noisy (a byte that makes no frame and
+// no line, 0x55, every so often).
 #pragma once
 
 #include <atomic>
@@ -32,10 +34,16 @@ struct Options {
     std::string serial_number = "HC2015011201";
     time_t clock_start = 0;       // terminal time at start; 0: the host clock
     std::function<time_t()> now;  // host time source; empty: time()
-    // What the serial side speaks: "framed", "legacy" or "echo".
+    // What the serial side speaks: "framed", "legacy", "echo", "silent" or
+    // "noise".
     std::string serial = "framed";
     // Serial line pace in bytes per second in each direction; 0 unpaced.
     int serial_bytes_per_second = 0;
+    // A noisy line's time between two bytes.
+    int noise_ms = 100;
+    // Listings begin with the parent directory, named "...", as some
+    // terminals list it.
+    bool parent_entry = false;
 };
 
 class HcSim {

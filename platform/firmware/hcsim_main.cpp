@@ -2,9 +2,10 @@
 //
 //   hcsim [--root DIR] [--clock "YYYY-MM-DD HH:MM:SS"] [--bus DIR]
 //         [--product 4A49|4A48|0666|0668] [--instance NAME]
-//         [--serial-number TEXT] [--pty] [--serial framed|legacy|echo]
-//         [--serial-rate BYTES_PER_SECOND] [--fault LIST] [--frame-fault FAULT]
-//         [--run PATH [--keys FILE]]
+//         [--serial-number TEXT] [--pty]
+//         [--serial framed|legacy|echo|silent|noise] [--noise-ms MS]
+//         [--serial-rate BYTES_PER_SECOND] [--parent-entry] [--fault LIST]
+//         [--frame-fault FAULT] [--run PATH [--keys FILE]]
 //
 // --root is the flash root served as "/FLASH/" (default "flash"), the same
 // folder the field-book simulator records into. --clock sets the terminal's
@@ -13,12 +14,17 @@
 // --pty also serves a pseudo-terminal as a serial terminal speaking the
 // framed protocol, the older terminals' line protocol of the legacy library
 // (--serial legacy) or echoing (--serial echo), paced to --serial-rate bytes
-// per second if given (960 is 9600 baud 8N1). --frame-fault changes the
+// per second if given (960 is 9600 baud 8N1); --serial silent takes every
+// byte and never answers, --serial noise too, and sends a byte 0x55 (no
+// frame, no line) every --noise-ms milliseconds (default 100).
+// --parent-entry makes listings begin with the parent directory, "...", as
+// some terminals list it. --frame-fault changes the
 // framed answers: KIND[:COMMAND][@N], KIND one of silence, wrong-command,
-// bad-check, bad-end, refuse, too-long, split; only answers to COMMAND
+// bad-check, bad-end, refuse, too-long, split, noise; only answers to COMMAND
 // (default: every one) after the first N of them. --fault takes a
 // comma-separated list of no-answer, wrong-answer, short-read, bad-lengths, slow=MS,
-// refuse-delete, refuse-clock, refuse-mkdir, refuse-rmdir, after=N.
+// refuse-delete, refuse-clock, refuse-mkdir, refuse-rmdir, after=N and
+// announce=N (a file to be fetched is announced as N bytes).
 // --run PATH starts the application PATH (a terminal path such as
 // /FLASH/APP.HEX) on the emulated terminal CPU each time a download puts it
 // into the flash root, headless, printing its screens; --keys FILE answers
@@ -63,6 +69,8 @@ bool ParseFaults(const std::string& list, hcsim::Faults* f) {
             f->refuse_rmdir = true;
         else if (item.rfind("after=", 0) == 0)
             f->after = std::atoi(item.c_str() + 6);
+        else if (item.rfind("announce=", 0) == 0)
+            f->announce = std::atoll(item.c_str() + 9);
         else
             return false;
     }
@@ -79,7 +87,8 @@ bool ParseFrameFault(const std::string& text, hcsim::FramedFaults* f) {
                  {"bad-end", hcsim::FrameFault::kBadEnd},
                  {"refuse", hcsim::FrameFault::kRefuse},
                  {"too-long", hcsim::FrameFault::kTooLong},
-                 {"split", hcsim::FrameFault::kSplit}};
+                 {"split", hcsim::FrameFault::kSplit},
+                 {"noise", hcsim::FrameFault::kNoise}};
     size_t end = text.find_first_of(":@");
     std::string kind = text.substr(0, end);
     bool known = false;
@@ -98,8 +107,9 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: hcsim [--root DIR] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--bus DIR]\n"
                  "             [--product 4A49|4A48|0666|0668] [--instance NAME]\n"
-                 "             [--serial-number TEXT] [--pty] [--serial framed|legacy|echo]\n"
-                 "             [--serial-rate BYTES_PER_SECOND] [--fault LIST]\n"
+                 "             [--serial-number TEXT] [--pty]\n"
+                 "             [--serial framed|legacy|echo|silent|noise] [--noise-ms MS]\n"
+                 "             [--serial-rate BYTES_PER_SECOND] [--parent-entry] [--fault LIST]\n"
                  "             [--frame-fault KIND[:COMMAND][@N]] [--run PATH [--keys FILE]]\n");
     return 2;
 }
@@ -119,6 +129,11 @@ int main(int argc, char** argv) {
         const char* v = nullptr;
         if (a == "--pty") {
             pty = true;
+        } else if (a == "--parent-entry") {
+            o.parent_entry = true;
+        } else if (a == "--noise-ms" && (v = value())) {
+            o.noise_ms = std::atoi(v);
+            if (o.noise_ms <= 0) return Usage();
         } else if (a == "--root" && (v = value())) {
             o.root = v;
         } else if (a == "--bus" && (v = value())) {
@@ -141,7 +156,9 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--serial" && (v = value())) {
             o.serial = v;
-            if (o.serial != "framed" && o.serial != "legacy" && o.serial != "echo") return Usage();
+            if (o.serial != "framed" && o.serial != "legacy" && o.serial != "echo" &&
+                o.serial != "silent" && o.serial != "noise")
+                return Usage();
         } else if (a == "--serial-rate" && (v = value())) {
             o.serial_bytes_per_second = std::atoi(v);
         } else if (a == "--frame-fault" && (v = value())) {

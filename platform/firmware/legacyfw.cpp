@@ -25,6 +25,16 @@ int LegacyFirmware::protocol_errors() {
     return errors_;
 }
 
+void LegacyFirmware::set_parent_entry(bool on) {
+    std::lock_guard<std::mutex> g(mu_);
+    parent_entry_ = on;
+}
+
+void LegacyFirmware::set_get_answer(const std::string& bytes) {
+    std::lock_guard<std::mutex> g(mu_);
+    get_answer_ = bytes;
+}
+
 std::string LegacyFirmware::verbs() {
     std::lock_guard<std::mutex> g(mu_);
     return verbs_;
@@ -87,6 +97,7 @@ std::string LegacyFirmware::Line(const std::string& line) {
         return "";
     }
     if (verb == "GET") {
+        if (!get_answer_.empty()) return get_answer_;
         std::string h = Host(arg);
         std::FILE* f = h.empty() ? nullptr : std::fopen(h.c_str(), "rb");
         if (f == nullptr) return "ERR\n";
@@ -103,9 +114,11 @@ std::string LegacyFirmware::Line(const std::string& line) {
         if (d == nullptr) return "ERR\n";
         std::vector<std::string> names;
         while (dirent* e = readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0) names.push_back(e->d_name);
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
         closedir(d);
         std::sort(names.begin(), names.end());
+        if (parent_entry_) names.insert(names.begin(), "..");
         std::string body;
         for (const std::string& n : names) {
             struct stat st;

@@ -10,7 +10,9 @@
 //   TIME                                      -> OK YYYY-MM-DD HH:MM:SS
 //   SETTIME YYYY-MM-DD HH:MM:SS               -> OK
 //   NUM                                       -> OK <serial number>
-// Paths are terminal paths ("/FLASH/..."); times seconds since 1970 UTC.
+// Paths are terminal paths ("/FLASH/..."); times seconds since 1970 UTC. A
+// listing holds the directory's entries; some terminals list the parent
+// directory first, as "..." (set_parent_entry).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,10 @@ class LegacyFirmware {
                    time_t clock_offset);
     // Takes bytes from the PC; returns the answer bytes.
     std::vector<uint8_t> Feed(const uint8_t* data, size_t length);
+    void set_parent_entry(bool on);
+    // A test's answer to every GET instead of the file (a lying size, bytes
+    // that never end a line); empty: the file.
+    void set_get_answer(const std::string& bytes);
     int protocol_errors();
     // The requests seen, verbs only ("PUT GET ...").
     std::string verbs();
@@ -43,6 +49,8 @@ class LegacyFirmware {
     std::string in_;
     std::string verbs_;
     int errors_ = 0;
+    bool parent_entry_ = false;
+    std::string get_answer_;
     // A PUT waiting for its bytes.
     std::string put_host_;
     size_t put_left_ = 0;

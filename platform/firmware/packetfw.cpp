@@ -126,6 +126,11 @@ void PacketFirmware::SetFaults(const Faults& f) {
     faults_ = f;
 }
 
+void PacketFirmware::set_parent_entry(bool on) {
+    std::lock_guard<std::mutex> g(mu_);
+    parent_entry_ = on;
+}
+
 Faults PacketFirmware::faults() {
     std::lock_guard<std::mutex> g(mu_);
     return faults_;
@@ -239,8 +244,10 @@ std::vector<uint8_t> PacketFirmware::Answer(const uint8_t* p) {
         struct stat st;
         bool exists = !name_.empty() && stat(name_.c_str(), &st) == 0;
         std::vector<uint8_t> a = yes_no('N', exists ? 'Y' : 'N', exists);
-        if (exists && S_ISREG(st.st_mode))
-            PutLe(a.data() + 5, static_cast<uint32_t>(st.st_size), 4);
+        if (exists && S_ISREG(st.st_mode)) {
+            long long size = faults_.announce >= 0 ? faults_.announce : st.st_size;
+            PutLe(a.data() + 5, static_cast<uint32_t>(size), 4);
+        }
         return a;
     }
     if (kind == 'C' && cmd == 'P' && sub == 'D') {
@@ -300,9 +307,16 @@ std::vector<uint8_t> PacketFirmware::Answer(const uint8_t* p) {
             closedir(d);
         }
         std::sort(names.begin(), names.end());
+        if (parent_entry_) names.insert(names.begin(), "..");
         for (const std::string& n : names) {
             struct stat st;
             if (stat((name_ + "/" + n).c_str(), &st) != 0) continue;
+            if (n == "..") {
+                uint8_t e[kEntry] = {'.', '.', '.'};
+                e[23] = 'D';
+                listing_.insert(listing_.end(), e, e + kEntry);
+                continue;
+            }
             uint8_t e[kEntry] = {};
             std::memcpy(e, n.c_str(), std::min<size_t>(n.size(), 22));
             e[23] = S_ISREG(st.st_mode) ? 'F' : 'D';

@@ -21,6 +21,7 @@ struct Faults {
     bool short_read = false;    // answer with the first 100 bytes only
     int slow_ms = 0;            // wait this long (real time) before answering
     bool bad_lengths = false;   // chunk and list lengths claim 0xFFFF
+    long long announce = -1;    // a file's size as announced (-1: its own)
     bool refuse_delete = false;
     bool refuse_set_clock = false;
     bool refuse_mkdir = false;
@@ -48,6 +49,8 @@ class PacketFirmware {
     void Disconnected();
 
     void SetFaults(const Faults& f);
+    // Listings begin with the parent directory, "...".
+    void set_parent_entry(bool on);
     Faults faults();
     std::vector<Seen> seen();
     int protocol_errors();
@@ -67,6 +70,7 @@ class PacketFirmware {
     std::function<time_t()> now_;
     time_t offset_;
     Faults faults_;
+    bool parent_entry_ = false;
     std::vector<Seen> seen_;
     int errors_ = 0;
     int packets_ = 0;

@@ -4,9 +4,11 @@
 // 8N1 with that terminal's own line protocol (see hcsim's legacyfw.h).
 //
 // Port and baud are decimal texts (the baud is taken and not used: the line
-// always runs at 9600). Results: 0 success, -1 no answer within 5 seconds,
-// -2 the port cannot be opened, -3 the terminal refused, -4 a PC file
-// cannot be read or written. GetHcDir returns the number of records.
+// always runs at 9600). Results: 0 success, -1 no answer in time (see
+// legacyline.h for the times), -2 the port cannot be opened, -3 the
+// terminal refused, -4 a PC file cannot be read or written, -5 an answer
+// that cannot be right. GetHcDir returns the number of records. A fetched
+// file replaces the PC file only when all its announced bytes have come.
 #pragma once
 
 #include "pc_export.h"
@@ -32,7 +34,8 @@ QZ_EXPORT int QZ_STDCALL GetDateTime(const char* port, const char* baud, char* d
 // Writes the 12-character serial number and a NUL.
 QZ_EXPORT int QZ_STDCALL GetHcNum(const char* port, const char* baud, char* number);
 // Fills 332-byte directory records (at most 1024) for the terminal folder
-// `dir` ("/FLASH" is put before a folder without it).
+// `dir` ("/FLASH" is put before a folder without it); a "..." entry is not
+// one of them.
 QZ_EXPORT int QZ_STDCALL GetHcDir(const char* port, const char* baud, const char* dir,
                                   char* records);
 QZ_EXPORT int QZ_STDCALL DelHcFile(const char* port, const char* baud, const char* path);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 
 #include "pc_files.h"
@@ -31,6 +32,35 @@ bool RemoveTree(const std::string& path) {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
     return !ec;
+}
+
+bool NewFile::Create(const std::string& target) {
+    Abort();
+    target_ = target;
+    temp_ = target + ".qzpart";
+    file_ = std::fopen(temp_.c_str(), "wb");
+    return file_ != nullptr;
+}
+
+bool NewFile::Write(const void* data, size_t length) {
+    return file_ != nullptr && std::fwrite(data, 1, length, file_) == length;
+}
+
+bool NewFile::Commit() {
+    if (file_ == nullptr) return false;
+    bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    if (ok && ReplaceFile(temp_, target_)) return true;
+    std::remove(temp_.c_str());
+    return false;
+}
+
+void NewFile::Abort() {
+    if (file_ == nullptr) return;
+    std::fclose(file_);
+    file_ = nullptr;
+    std::remove(temp_.c_str());
 }
 
 void internal::SortFound(std::vector<FoundEntry>& found) {

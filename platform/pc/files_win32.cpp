@@ -1,10 +1,11 @@
 // The platform's own headers come first: <windows.h> would turn the name
-// DeleteFile in them into DeleteFileA.
+// DeleteFile and ReplaceFile in them into DeleteFileA and ReplaceFileA.
 #include "pc_files.h"
 #include "pc_internal.h"
 
 #include <windows.h>
 #undef DeleteFile
+#undef ReplaceFile
 
 namespace pc {
 
@@ -30,6 +31,13 @@ bool FileExists(const std::string& path) {
 }
 
 bool DeleteFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != FALSE; }
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+std::string StandardArmRoot() { return "C:\\arm"; }
 
 std::vector<FoundEntry> FindFiles(const std::string& folder, const std::string& pattern) {
     std::vector<FoundEntry> found;

@@ -1,6 +1,8 @@
 // Files, folders and paths (the Win32 file, folder and file-search calls).
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,5 +43,38 @@ bool RemoveTree(const std::string& path);
 
 // True when `name` matches `pattern` as FindFiles matches it.
 bool MatchesPattern(const std::string& name, const std::string& pattern);
+
+// Gives the file `from` the name `to`, replacing a file of that name in one
+// step. False on failure (both files then stay as they were).
+bool ReplaceFile(const std::string& from, const std::string& to);
+
+// A file written anew: the bytes go to a temporary file beside `target`
+// (its name with ".qzpart" added), which replaces the target only when
+// Commit succeeds. Until then, on any failure, and when the object goes
+// without Commit, the target stays byte for byte as it was and the
+// temporary file is removed.
+class NewFile {
+  public:
+    NewFile() = default;
+    ~NewFile() { Abort(); }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    // Starts the temporary file (a folder that does not exist fails).
+    bool Create(const std::string& target);
+    bool IsOpen() const { return file_ != nullptr; }
+    bool Write(const void* data, size_t length);
+    // Closes the temporary file and puts it in the target's place.
+    bool Commit();
+    void Abort();
+
+  private:
+    std::FILE* file_ = nullptr;
+    std::string target_, temp_;
+};
+
+// Where the terminal's ARM toolchain is installed when nothing else says:
+// "C:\arm" on Windows; "" here, where it has no standard place.
+std::string StandardArmRoot();
 
 }  // namespace pc

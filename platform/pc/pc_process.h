@@ -18,7 +18,7 @@ std::vector<std::string> SplitCommandLine(const std::string& line);
 // Starts the program named by the first word of `line` with the line's words
 // as its arguments (a name without a folder is searched on the program path),
 // waits for it without limit and returns its exit status. The child shares
-// this process's console. -1 when the program
+// this process's console and inherits no other handle. -1 when the program
 // cannot be started, -2 when it ended abnormally.
 int RunProcess(const std::string& line);
 

@@ -30,8 +30,14 @@ int RunProcess(const std::string& line) {
     envp.push_back(lineVar.data());
     envp.push_back(nullptr);
 
+    // The child keeps standard input, output and error and nothing else of
+    // this process's open files.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data());
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)

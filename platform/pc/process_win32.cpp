@@ -13,8 +13,9 @@ int RunProcess(const std::string& line) {
     PROCESS_INFORMATION pi = {};
     std::vector<char> text(line.begin(), line.end());
     text.push_back('\0');
-    // The child shares this console and finds the program on the search path.
-    if (!CreateProcessA(nullptr, text.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+    // The child shares this console and finds the program on the search path;
+    // it inherits none of this process's handles (open files, pipes).
+    if (!CreateProcessA(nullptr, text.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                         &pi))
         return -1;
     WaitForSingleObject(pi.hProcess, INFINITE);

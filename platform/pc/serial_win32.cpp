@@ -15,6 +15,11 @@ namespace {
 
 constexpr DWORD kWriteTimeoutMs = 5000;  // the port's write time-out
 constexpr DWORD kRecheckMs = 10;         // look again while bytes wait unread
+// A read takes what is queued and returns; should the driver keep it
+// waiting for more (the time-out record asks it not to, but not every
+// driver or emulation obeys), it is cancelled after this long with what it
+// has taken.
+constexpr DWORD kReadWaitMs = 50;
 
 // Waits for the overlapped operation `ov` on `h` to finish; false when it
 // failed. `*done` gets the bytes moved.
@@ -174,12 +179,23 @@ int SerialPort::Queued() {
 
 int SerialPort::Read(void* buffer, size_t size) {
     if (!IsOpen() || size == 0) return 0;
+    // Never more than is queued: a read of what is there completes at once.
+    int queued = Queued();
+    if (queued <= 0) return 0;
+    if (size > static_cast<size_t>(queued)) size = static_cast<size_t>(queued);
     OVERLAPPED ov = {};
     ov.hEvent = os_->read_event;
     ResetEvent(ov.hEvent);
     DWORD got = 0;
     BOOL started = ReadFile(os_->h, buffer, static_cast<DWORD>(size), &got, &ov);
-    if (!Finish(os_->h, &ov, started, &got, INFINITE) || got == 0) return 0;
+    if (!started) {
+        if (GetLastError() != ERROR_IO_PENDING) return 0;
+        if (WaitForSingleObject(ov.hEvent, kReadWaitMs) != WAIT_OBJECT_0) CancelIo(os_->h);
+        // After a cancel the result still tells what the read took.
+        got = 0;
+        GetOverlappedResult(os_->h, &ov, &got, TRUE);
+    }
+    if (got == 0) return 0;
     ++os_->reads;
     return static_cast<int>(got);
 }

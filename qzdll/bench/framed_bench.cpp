@@ -39,18 +39,20 @@ void WriteData(const std::string& path, size_t size) {
 // Seconds one framed send takes, or a negative value on failure.
 double TimeFramed(const std::string& port, const std::string& pc, const std::string& hc) {
     auto t0 = std::chrono::steady_clock::now();
-    int r = qz::FramedSendFiles(port.c_str(), "9600", pc.c_str(), hc.c_str());
+    qz::Result r = qz::FramedSendFiles(port.c_str(), "9600", pc.c_str(), hc.c_str());
     double s = Seconds(t0);
-    if (r != 0) std::fprintf(stderr, "framed_bench: framed send failed: %d\n", r);
-    return r == 0 ? s : -1;
+    if (r != qz::Result::kOk)
+        std::fprintf(stderr, "framed_bench: framed send failed: %s\n", qz::ResultName(r));
+    return r == qz::Result::kOk ? s : -1;
 }
 
 double TimePacket(const std::string& pc, const std::string& hc) {
     auto t0 = std::chrono::steady_clock::now();
-    int r = qz::PacketSendFiles({{pc, hc}}, 0);
+    qz::Result r = qz::PacketSendFiles({{pc, hc}}, 0);
     double s = Seconds(t0);
-    if (r != 0) std::fprintf(stderr, "framed_bench: packet send failed: %d\n", r);
-    return r == 0 ? s : -1;
+    if (r != qz::Result::kOk)
+        std::fprintf(stderr, "framed_bench: packet send failed: %s\n", qz::ResultName(r));
+    return r == qz::Result::kOk ? s : -1;
 }
 
 }  // namespace

@@ -63,9 +63,10 @@ struct Bench {
     hcsim::HcSim* sim;
 
     bool Send(const std::vector<qz::PathPair>& items) {
-        int r = qz::PacketSendFiles(items, 0);
-        if (r != qz::kOk) std::fprintf(stderr, "link_bench: send failed with %d\n", r);
-        return r == qz::kOk;
+        qz::Result r = qz::PacketSendFiles(items, 0);
+        if (r != qz::Result::kOk)
+            std::fprintf(stderr, "link_bench: send failed: %s\n", qz::ResultName(r));
+        return r == qz::Result::kOk;
     }
 
     std::vector<qz::PathPair> EmptyFiles(int n) {

@@ -24,8 +24,10 @@ QZ_EXPORT extern struct QzPortConfig g_PortConfig;
 // Opens the link to the terminal: the USB link when a packet-protocol or
 // framed-protocol terminal is on the USB bus (result 0), else serial COM
 // port `port` - or the port of a terminal found through its serial driver -
-// at 9600 baud 8N1 whatever `baud` says (result: the port number). -1 when
-// nothing could be opened.
+// at 9600 baud 8N1 whatever `baud` says (result: the port number). A port
+// number outside 1-1024 (such as 0) opens the port set last, and the result
+// is then that port's number: 0 always means the USB link. -1 when nothing
+// could be opened.
 QZ_EXPORT int QZ_STDCALL OpenPort(int port, int baud);
 // Closes what OpenPort opened; returns the link mode (0 USB, > 0 the serial
 // port number, -1 never opened).
@@ -52,7 +54,11 @@ QZ_EXPORT int QZ_STDCALL SearchCom(int defaultPort);
 // missing. The directory exports and SendFileToHcEx use the framed protocol
 // (the USB link to a framed terminal, else serial port `port`) instead.
 // Results of this library's own routes: 0 success, 2 the link or port
-// cannot be opened, 3 no answer, 5 any other failure.
+// cannot be opened, 3 no (valid) answer, 5 any other failure (a list of more
+// than 4095 characters or 16 items is refused with nothing moved). Answers
+// are due within 5 s of each question; a fetched PC file is replaced only
+// when exactly the bytes the terminal announced have arrived, and stays as
+// it was when the fetch fails.
 //
 // Lists are ';'-separated, at most 4095 characters and 16 items, upper-cased.
 // PC paths: see pc_path.h (on Linux a path is absolute when it starts with
@@ -73,8 +79,10 @@ QZ_EXPORT int QZ_STDCALL SetDateTime(const char* port, const char* baud, const c
                                      const char* time);
 // Fills 332-byte records of terminal folder "/FLASH" + `dir`: name (256),
 // date text (20), second date text (20), size text (20), type 'F' or 'D',
-// size, time, second time (32-bit each). Returns the entries received minus
-// one (the terminal's "..." entry is not stored), or a failure.
+// size, time, second time (32-bit each). Returns the number of records (0
+// for an empty folder; a "..." entry, which some terminals list for the
+// parent folder, is neither stored nor counted), or on this library's route
+// a negative code of the numeric family.
 QZ_EXPORT int QZ_STDCALL GetHcDir(const char* port, const char* baud, const char* dir,
                                   char* records);
 QZ_EXPORT int QZ_STDCALL DelHcFile(const char* port, const char* baud, const char* path);
@@ -89,12 +97,13 @@ QZ_EXPORT int QZ_STDCALL TestDll(void);
 // ---- Operations with port and baud as numbers ----
 //
 // A framed-protocol terminal (USB products 4A48, 0666, 0668) is served by
-// the framed protocol or the legacy library: results 0, -1 no answer, -2
-// any other failure. Anything else goes to the packet protocol, whose
-// results are: 0 success (a listing: the number of entries), -1 no answer,
-// -2 no USB link, -3 no such terminal file or folder, -5 a PC file that
-// cannot be opened (or a list that does not fit), -6 overwrite declined,
-// -8/-9/-10/-11 delete, set clock, make, remove directory refused.
+// the framed protocol or the legacy library, anything else by the packet
+// protocol. Results, the same on every route: 0 success (a listing: the
+// number of entries, a "..." parent entry not counted), -1 no (valid)
+// answer, -2 no link or port, or a failure of the legacy library, -3 no
+// such terminal file or folder, -5 a PC file that cannot be opened or a
+// list that does not fit, -6 overwrite declined, -8/-9/-10/-11 delete, set
+// clock, make, remove directory refused.
 
 QZ_EXPORT int QZ_STDCALL ToHc(int port, int baud, const char* pcList, const char* hcList,
                               int askOverwrite);

@@ -1,5 +1,6 @@
 // The PC platform layer: message loop order and timers on a manual clock,
 // GBK debugger output, the simulated USB bus.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,10 +14,13 @@
 #include "pc_clock.h"
 #include "pc_debug.h"
 #include "pc_files.h"
+#include "pc_process.h"
+#include "pc_text.h"
 #include "pc_ui.h"
 #include "pc_usb.h"
 #include "pc_window.h"
 #include "simbus.h"
+#include "../whole_file.h"
 
 namespace {
 
@@ -188,3 +192,64 @@ TEST(Question, WithoutControllingTerminalTheAnswerIsNoAndSaidSo) {
 }
 
 }  // namespace
+
+// GBK texts are taken a character at a time: the second byte of 乗 (0x81
+// 0x5C) is not a '\', that of 測 (0x9C 0x79) not a 'y', and a cut never
+// leaves half a character.
+TEST(GbkText, SeparatorsLettersAndCutsAtCharacterBoundaries) {
+    const std::string nori = "\x81\x5C", ce = "\x9C\x79", shuo = "\xD5\x66";
+    struct Case {
+        std::string text;
+        size_t last_backslash;  // LastGbkChar(text, '\\')
+        std::string upper;
+    } cases[] = {
+        {"C:\\DATA\\" + nori + ".DBF", 7, "C:\\DATA\\" + nori + ".DBF"},
+        {"C:\\" + nori + "\\x", 2 + 3, "C:\\" + nori + "\\X"},
+        {nori, std::string::npos, nori},
+        {ce + shuo + "a.dbf", std::string::npos, ce + shuo + "A.DBF"},
+        {"\x81", std::string::npos, "\x81"},  // a lead byte at the very end stands alone
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.last_backslash, pc::LastGbkChar(c.text, '\\')) << c.text;
+        EXPECT_EQ(c.upper, pc::UpperGbk(c.text)) << c.text;
+    }
+    std::string nineteen = std::string(19, 'A') + nori + "B";
+    EXPECT_EQ(std::string(19, 'A'), pc::CutGbk(nineteen, 20));
+    EXPECT_EQ(std::string(19, 'A') + nori, pc::CutGbk(nineteen, 21));
+    EXPECT_EQ("abc", pc::CutGbk("abc", 20));
+}
+
+// A file written anew replaces its target only when it is complete; given
+// up, or when the target's folder is gone, the target stays as it was.
+TEST(NewFile, ReplacesTheTargetOnlyWhenCommitted) {
+    std::string dir = pc::MakeTempFolder();
+    ASSERT_FALSE(dir.empty());
+    std::string target = dir + "/T.DAT";
+    WriteWholeFile(target, "old");
+    {
+        pc::NewFile f;
+        ASSERT_TRUE(f.Create(target));
+        EXPECT_TRUE(f.Write("new bytes", 9));
+        EXPECT_EQ("old", ReadWholeFile(target));
+    }  // gone without Commit
+    EXPECT_EQ("old", ReadWholeFile(target));
+    EXPECT_FALSE(pc::FileExists(target + ".qzpart"));
+    pc::NewFile f;
+    ASSERT_TRUE(f.Create(target));
+    EXPECT_TRUE(f.Write("new bytes", 9));
+    EXPECT_TRUE(f.Commit());
+    EXPECT_EQ("new bytes", ReadWholeFile(target));
+    EXPECT_FALSE(pc::FileExists(target + ".qzpart"));
+    EXPECT_FALSE(pc::NewFile().Create(dir + "/no/such/folder/T.DAT"));
+    pc::RemoveTree(dir);
+}
+
+// A child process keeps standard input, output and error, and no other
+// file of its parent's.
+TEST(Process, ChildInheritsNoOtherHandle) {
+    int fd = open("/dev/null", O_RDONLY);  // without close-on-exec: inheritable
+    ASSERT_GE(fd, 3);
+    std::string probe = "/proc/self/fd/" + std::to_string(fd);
+    EXPECT_EQ(0, pc::RunProcess("sh -c \"test ! -e " + probe + " && test -e /proc/self/fd/1\""));
+    close(fd);
+}

@@ -10,6 +10,7 @@
 #include "framed.h"
 #include "link_fixture.h"
 #include "opcontext.h"
+#include "packet.h"
 
 namespace {
 
@@ -32,14 +33,19 @@ TEST(Frame, LayoutAndCheckValue) {
     EXPECT_EQ(4096u, qz::BuildFrame(4, big.data(), big.size() - 1, out, sizeof out));
 }
 
-// Feeds bytes one at a time; the first result that is not "more".
-int FeedAll(qz::FrameReceiver& r, const std::vector<uint8_t>& bytes) {
+using qz::Result;
+
+// Feeds bytes one at a time; the first result that is not kPending, and
+// for a whole frame its payload length.
+std::pair<Result, size_t> FeedAll(qz::FrameReceiver& r, const std::vector<uint8_t>& bytes) {
     for (uint8_t b : bytes) {
-        int n = r.Feed(b);
-        if (n != qz::kFrameMore) return n;
+        Result res = r.Feed(b);
+        if (res != Result::kPending) return {res, res == Result::kOk ? r.length() : 0};
     }
-    return qz::kFrameMore;
+    return {Result::kPending, 0};
 }
+std::pair<Result, size_t> Whole(size_t n) { return {Result::kOk, n}; }
+std::pair<Result, size_t> Bad(Result r) { return {r, 0}; }
 
 TEST(Frame, ReceiverResults) {
     uint8_t out[qz::kFrameOutSize];
@@ -47,29 +53,29 @@ TEST(Frame, ReceiverResults) {
     std::vector<uint8_t> abc = Build(25, "abc");
     std::vector<uint8_t> noise{0x00, 0x7F, 0x41};
     noise.insert(noise.end(), abc.begin(), abc.end());
-    EXPECT_EQ(3, FeedAll(r, noise));  // bytes before the start are skipped
+    EXPECT_EQ(Whole(3), FeedAll(r, noise));  // bytes before the start are skipped
     EXPECT_EQ(0, std::memcmp(out,
                              "\x19"
                              "abc",
                              4));
-    EXPECT_EQ(0, FeedAll(r, Build(16, "")));
+    EXPECT_EQ(Whole(0), FeedAll(r, Build(16, "")));
     EXPECT_EQ(16, out[0]);
 
     std::vector<uint8_t> bad_check = abc;
     bad_check[7] ^= 1;
-    EXPECT_EQ(qz::kFrameBadCheck, FeedAll(r, bad_check));
+    EXPECT_EQ(Bad(Result::kBadCheck), FeedAll(r, bad_check));
     std::vector<uint8_t> bad_end = abc;
     bad_end.back() = 0x7E;
-    EXPECT_EQ(qz::kFrameBadEnd, FeedAll(r, bad_end));
-    EXPECT_EQ(qz::kFrameBadEnd, FeedAll(r, {0x7E, 7, 0, 0, 0x00}));
+    EXPECT_EQ(Bad(Result::kBadEnd), FeedAll(r, bad_end));
+    EXPECT_EQ(Bad(Result::kBadEnd), FeedAll(r, {0x7E, 7, 0, 0, 0x00}));
     // A length beyond the output buffer ends the frame before any copy.
-    EXPECT_EQ(qz::kFrameTooLong, FeedAll(r, {0x7E, 19, 0xFF, 0xFF}));
-    EXPECT_EQ(qz::kFrameTooLong, FeedAll(r, {0x7E, 19, 0x00, 0x10}));  // 4096
+    EXPECT_EQ(Bad(Result::kTooLong), FeedAll(r, {0x7E, 19, 0xFF, 0xFF}));
+    EXPECT_EQ(Bad(Result::kTooLong), FeedAll(r, {0x7E, 19, 0x00, 0x10}));  // 4096
     std::vector<uint8_t> largest = Build(19, std::string(4095 - 7 + 7, 'x').substr(0, 4089));
-    EXPECT_EQ(4089, FeedAll(r, largest));
+    EXPECT_EQ(Whole(4089), FeedAll(r, largest));
     // Any split of a frame gives the same result.
-    EXPECT_EQ(qz::kFrameMore, FeedAll(r, {abc.begin(), abc.begin() + 5}));
-    EXPECT_EQ(3, FeedAll(r, {abc.begin() + 5, abc.end()}));
+    EXPECT_EQ(Bad(Result::kPending), FeedAll(r, {abc.begin(), abc.begin() + 5}));
+    EXPECT_EQ(Whole(3), FeedAll(r, {abc.begin() + 5, abc.end()}));
 }
 
 TEST(Frame, FileNameShortening) {
@@ -83,6 +89,9 @@ TEST(Frame, FileNameShortening) {
         {"ABCDEFGHIJKLMNOPQRS.DBF", "ABCDEFGHIJKLMNOPQRS.DBF"},
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRST"},
         {"A.B.CDEFGHIJKLMNOPQRSTUVWXYZ", "A.B.CDEFGHIJKLMNOPQRSTUVWXYZ"},
+        // Bytes, never half a character: 乗 (0x81 0x5C) at bytes 20-21 goes whole.
+        {"ABCDEFGHIJKLMNOPQRS\x81\x5CX.DBF", "ABCDEFGHIJKLMNOPQRS.DBF"},
+        {"ABCDEFGHIJKLMNOPQR\x81\x5CXY.DBF", "ABCDEFGHIJKLMNOPQR\x81\x5C.DBF"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.sent, qz::ShortenedName(c.name)) << c.name;
 }
@@ -141,34 +150,21 @@ class FramedTest : public qztest::LinkTest, public ::testing::WithParamInterface
             port_ = "0";
         } else {
             // Off this test's bus: OpenPort falls back to the serial port.
-            hcsim::Options o;
-            o.root = flash_;
-            o.bus = dir_ + "/otherbus";
-            o.now = [] { return static_cast<time_t>(1420000000); };
-            sim_ = std::make_unique<hcsim::HcSim>(o);
-            std::string error;
-            ASSERT_TRUE(sim_->Start(&error)) << error;
-            std::string tty = sim_->StartSerial();
-            ASSERT_FALSE(tty.empty());
-            setenv("QZ_COM21", tty.c_str(), 1);
+            sim_ = StartSerialTerminal(21, "framed");
             fw_ = sim_->serial_framed();
             port_ = "21";
         }
     }
-    void TearDown() override {
-        unsetenv("QZ_COM21");
-        LinkTest::TearDown();
-    }
     int block() const { return GetParam() == Link::kUsb ? 120 : 512; }
 
-    int Send(const std::string& pc_list, const std::string& hc_list, bool silent = false) {
+    Result Send(const std::string& pc_list, const std::string& hc_list, bool silent = false) {
         return Stepped(
             [&] {
                 return qz::FramedSendFiles(port_.c_str(), "9600", pc_list.c_str(), hc_list.c_str());
             },
             nullptr, silent);
     }
-    int Dirs(bool make, const std::string& list, bool silent = false) {
+    Result Dirs(bool make, const std::string& list, bool silent = false) {
         return Stepped(
             [&] {
                 return make ? qz::FramedMkdirs(port_.c_str(), "9600", list.c_str())
@@ -200,11 +196,11 @@ class FramedTest : public qztest::LinkTest, public ::testing::WithParamInterface
 
 TEST_P(FramedTest, ZeroByteFileEndsAtOnce) {
     WriteWholeFile(pc_ + "/EMPTY.BIN", "");
-    EXPECT_EQ(0, Send(pc_ + "/EMPTY.BIN", "/FLASH/EMPTY.BIN"));
+    EXPECT_EQ(Result::kOk, Send(pc_ + "/EMPTY.BIN", "/FLASH/EMPTY.BIN"));
     EXPECT_EQ("3 5", Trace());
     EXPECT_EQ("", ReadWholeFile(flash_ + "/EMPTY.BIN"));
     // The header's answer is the last progress shown.
-    EXPECT_EQ("0 B", qz::g_Op.face.Text(qz::ProgressFace::kTotalValue));
+    EXPECT_EQ("0 B", qz::LastFace().Text(qz::ProgressFace::kTotalValue));
     EXPECT_EQ(0, sim_->protocol_errors());
 }
 
@@ -214,7 +210,7 @@ TEST_P(FramedTest, FileOfSeveralBlocksArrivesByteIdenticalWithItsTime) {
     struct timespec times[2] = {{1400000000, 0}, {1400000000, 0}};
     ASSERT_EQ(0, utimensat(AT_FDCWD, (pc_ + "/data.bin").c_str(), times, 0));
     // Lists are upper-cased; the PC file is found without regard to case.
-    EXPECT_EQ(0, Send(pc_ + "/data.bin", "sub.bin"));
+    EXPECT_EQ(Result::kOk, Send(pc_ + "/data.bin", "sub.bin"));
     std::string b = std::to_string(block());
     EXPECT_EQ("3 4(" + b + ") 4(" + b + ") 4(" + b + ") 4(17) 5", Trace());
     EXPECT_EQ(data, ReadWholeFile(flash_ + "/SUB.BIN"));
@@ -226,9 +222,9 @@ TEST_P(FramedTest, FileOfSeveralBlocksArrivesByteIdenticalWithItsTime) {
 
 TEST_P(FramedTest, LongNameIsShortenedAndTheFaceShowsWholePaths) {
     WriteWholeFile(pc_ + "/X.DBF", "abc");
-    EXPECT_EQ(0, Send(pc_ + "/X.DBF", "/FLASH/ABCDEFGHIJKLMNOPQRSTUVWXYZ.DBF"));
+    EXPECT_EQ(Result::kOk, Send(pc_ + "/X.DBF", "/FLASH/ABCDEFGHIJKLMNOPQRSTUVWXYZ.DBF"));
     EXPECT_EQ("abc", ReadWholeFile(flash_ + "/ABCDEFGHIJKLMNOPQRST.DBF"));
-    const qz::ProgressFace& f = qz::g_Op.face;
+    qz::ProgressFace f = qz::LastFace();
     EXPECT_EQ("/FLASH/ABCDEFGHIJKLMNOPQRSTUVWXYZ.DBF", f.Text(qz::ProgressFace::kHcName));
     EXPECT_EQ("Ver:HU1.15_150112", f.Text(qz::ProgressFace::kTransferVersion));
     EXPECT_EQ("DownLoad (PC->HC)", f.title());
@@ -237,28 +233,25 @@ TEST_P(FramedTest, LongNameIsShortenedAndTheFaceShowsWholePaths) {
 }
 
 TEST_P(FramedTest, DirectoryListsAreWalkedInOrder) {
-    EXPECT_EQ(0, Dirs(true, "a;/FLASH/b"));
+    EXPECT_EQ(Result::kOk, Dirs(true, "a;/FLASH/b"));
     struct stat st;
     EXPECT_EQ(0, stat((flash_ + "/A").c_str(), &st));
     EXPECT_EQ(0, stat((flash_ + "/B").c_str(), &st));
     EXPECT_EQ("25 25", Trace());
-    EXPECT_EQ(0, Dirs(false, "a;b"));
+    EXPECT_EQ(Result::kOk, Dirs(false, "a;b"));
     EXPECT_NE(0, stat((flash_ + "/A").c_str(), &st));
-    EXPECT_EQ(0, Dirs(true, ""));
+    EXPECT_EQ(Result::kOk, Dirs(true, ""));
     EXPECT_EQ("25 25 32 32", Trace());
     EXPECT_EQ(0, sim_->protocol_errors());
-    // A directory the terminal cannot make: refused, reported as 5.
-    EXPECT_EQ(5, Dirs(true, "b;a/x/y"));
-    EXPECT_EQ(-10, qz::LastFramedEnd());
-    EXPECT_EQ(5, Dirs(false, "NONE"));
-    EXPECT_EQ(-11, qz::LastFramedEnd());
+    // A directory the terminal cannot make: refused.
+    EXPECT_EQ(Result::kMkdirRefused, Dirs(true, "b;a/x/y"));
+    EXPECT_EQ(Result::kRmdirRefused, Dirs(false, "NONE"));
 }
 
 TEST_P(FramedTest, RefusedHeaderSendsNoBlock) {
     WriteWholeFile(pc_ + "/A.BIN", Pattern(1000));
     Fault(3, hcsim::FrameFault::kRefuse);
-    EXPECT_EQ(3, Send(pc_ + "/A.BIN", ""));
-    EXPECT_EQ(-1, qz::LastFramedEnd());
+    EXPECT_EQ(Result::kBadAnswer, Send(pc_ + "/A.BIN", ""));
     EXPECT_EQ("3", Trace());
     EXPECT_EQ(0, sim_->protocol_errors());
 }
@@ -266,9 +259,8 @@ TEST_P(FramedTest, RefusedHeaderSendsNoBlock) {
 TEST_P(FramedTest, RefusedBlockClosesThePcFile) {
     WriteWholeFile(pc_ + "/A.BIN", Pattern(static_cast<size_t>(block()) * 3));
     Fault(4, hcsim::FrameFault::kRefuse, 1);
-    EXPECT_EQ(5, Send(pc_ + "/A.BIN", ""));
-    EXPECT_EQ(-13, qz::LastFramedEnd());
-    EXPECT_EQ(nullptr, qz::g_Op.file);
+    EXPECT_EQ(Result::kBlockRefused, Send(pc_ + "/A.BIN", ""));
+    EXPECT_FALSE(qz::g_Op.source.IsOpen());
     std::string b = std::to_string(block());
     EXPECT_EQ("3 4(" + b + ") 4(" + b + ")", Trace());
     struct stat st;
@@ -276,31 +268,31 @@ TEST_P(FramedTest, RefusedBlockClosesThePcFile) {
 }
 
 TEST_P(FramedTest, MissingPcFileIsMinus5) {
-    EXPECT_EQ(5, Send(pc_ + "/NONE.BIN", ""));
-    EXPECT_EQ(-5, qz::LastFramedEnd());
+    EXPECT_EQ(Result::kPcFileFailed, Send(pc_ + "/NONE.BIN", ""));
     EXPECT_EQ("", Trace());
-    EXPECT_EQ(5, qz::FramedSendFiles(port_.c_str(), "9600", "A", nullptr));
+    EXPECT_EQ(Result::kBadList, qz::FramedSendFiles(port_.c_str(), "9600", "A", nullptr));
 }
 
 TEST_P(FramedTest, MalformedAnswersAreWrongAnswers) {
     struct Case {
         hcsim::FrameFault fault;
-        int result, end;
+        Result result;
     } cases[] = {
-        {hcsim::FrameFault::kWrongCommand, 5, -10},
-        {hcsim::FrameFault::kBadCheck, 5, -10},
-        {hcsim::FrameFault::kBadEnd, 5, -10},
-        {hcsim::FrameFault::kTooLong, 5, -10},
-        {hcsim::FrameFault::kSilence, 3, -1},
-        // Split over two transfers: reassembled on the USB link.
-        {hcsim::FrameFault::kSplit, 0, 0},
+        {hcsim::FrameFault::kWrongCommand, Result::kMkdirRefused},
+        {hcsim::FrameFault::kBadCheck, Result::kMkdirRefused},
+        {hcsim::FrameFault::kBadEnd, Result::kMkdirRefused},
+        {hcsim::FrameFault::kTooLong, Result::kMkdirRefused},
+        {hcsim::FrameFault::kSilence, Result::kNoAnswer},
+        {hcsim::FrameFault::kNoise, Result::kNoAnswer},
+        // Split over two transfers: reassembled on either link.
+        {hcsim::FrameFault::kSplit, Result::kOk},
     };
     for (const Case& c : cases) {
         Fault(25, c.fault);
         size_t before = fw_->seen().size();
-        EXPECT_EQ(c.result, Dirs(true, "D", c.fault == hcsim::FrameFault::kSilence))
-            << static_cast<int>(c.fault);
-        EXPECT_EQ(c.end, qz::LastFramedEnd()) << static_cast<int>(c.fault);
+        bool silent =
+            c.fault == hcsim::FrameFault::kSilence || c.fault == hcsim::FrameFault::kNoise;
+        EXPECT_EQ(c.result, Dirs(true, "D", silent)) << static_cast<int>(c.fault);
         // A silent terminal may make the directory after the PC gave up.
         for (int i = 0; i < 2000 && fw_->seen().size() == before; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -319,7 +311,7 @@ class FramedClockTest : public qztest::LinkTest {};
 TEST_F(FramedClockTest, ClockTextIsReadAndAcknowledged) {
     StartTerminal("0666");
     char clock[17] = {};
-    EXPECT_EQ(0, Stepped([&] { return qz::FramedGetTime(clock); }));
+    EXPECT_EQ(Result::kOk, Stepped([&] { return qz::FramedGetTime(clock); }));
     // 1420000000 is 2014-12-31 04:26:40 UTC; the terminal runs on local time.
     EXPECT_EQ(sim_->framed()->ClockText(), clock);
     EXPECT_EQ(16u, std::strlen(clock));
@@ -337,14 +329,13 @@ TEST_F(FramedClockTest, ClockTextIsReadAndAcknowledged) {
     f.command = 20;
     f.fault = hcsim::FrameFault::kWrongCommand;
     sim_->framed()->SetFaults(f);
-    EXPECT_EQ(5, Stepped([&] { return qz::FramedGetTime(clock); }));
-    EXPECT_EQ(-14, qz::LastFramedEnd());
+    EXPECT_EQ(Result::kEndNotAnswered, Stepped([&] { return qz::FramedGetTime(clock); }));
 }
 
-TEST_F(FramedClockTest, NoLinkIsTwo) {
+TEST_F(FramedClockTest, NoLinkIsPortNotOpened) {
     char clock[17] = {};
-    EXPECT_EQ(2, qz::FramedGetTime(clock));
-    EXPECT_EQ(2, qz::FramedMkdirs("0", "9600", "A"));
+    EXPECT_EQ(Result::kPortNotOpened, qz::FramedGetTime(clock));
+    EXPECT_EQ(Result::kPortNotOpened, qz::FramedMkdirs("0", "9600", "A"));
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ TEST_F(HcsimProcess, ServesTheFlashRootWithTheGivenClock) {
     WriteWholeFile(flash_ + "/SEC/LINE1.TXT", "recorded by the field book");
     Launch({"--root", flash_, "--clock", "2013-09-11 08:05:09", "--instance", "proc"});
     char clock[20] = {};
-    EXPECT_EQ(qz::kOk, Stepped([&] { return qz::PacketGetTime(clock); }));
+    EXPECT_EQ(qz::Result::kOk, Stepped([&] { return qz::PacketGetTime(clock); }));
     EXPECT_EQ(0, std::strncmp(clock, "2013-09-11 08:0", 15)) << clock;  // it then runs on
-    EXPECT_EQ(qz::kOk, Stepped([&] {
+    EXPECT_EQ(qz::Result::kOk, Stepped([&] {
                   return qz::PacketFetchFiles({{pc_ + "/L.TXT", "/FLASH/SEC/LINE1.TXT"}}, 0);
               }));
     EXPECT_EQ("recorded by the field book", ReadWholeFile(pc_ + "/L.TXT"));

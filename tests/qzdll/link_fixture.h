@@ -22,10 +22,16 @@
 
 #include "hcsim.h"
 #include "pc_clock.h"
+#include "result.h"
 #include "pc_debug.h"
 #include "framed.h"
 #include "transport.h"
 #include "../whole_file.h"
+
+namespace qz {
+// Results show by name in test messages.
+inline void PrintTo(Result r, std::ostream* os) { *os << ResultName(r); }
+}  // namespace qz
 
 namespace qztest {
 
@@ -83,6 +89,7 @@ class LinkTest : public ::testing::Test {
         });
     }
     void TearDown() override {
+        for (int port : com_ports_) unsetenv(("QZ_COM" + std::to_string(port)).c_str());
         pc::SetDebugSink(nullptr);
         // The simulated terminal checks everything it receives: a link test
         // passes only when it found nothing wrong.
@@ -107,6 +114,28 @@ class LinkTest : public ::testing::Test {
         return sim_->firmware();
     }
 
+    // Starts a terminal that only a serial port reaches: off this test's bus,
+    // on a pseudo-terminal that COM port `port` names, speaking `speaks`
+    // (hcsim::Options::serial).
+    std::unique_ptr<hcsim::HcSim> StartSerialTerminal(int port, const std::string& speaks,
+                                                      const std::string& instance = "serial") {
+        hcsim::Options o;
+        o.root = flash_;
+        o.bus = dir_ + "/otherbus";
+        o.instance = instance;
+        o.serial = speaks;
+        o.noise_ms = 20;
+        o.now = [] { return static_cast<time_t>(1420000000); };
+        auto sim = std::make_unique<hcsim::HcSim>(o);
+        std::string error;
+        EXPECT_TRUE(sim->Start(&error)) << error;
+        std::string tty = sim->StartSerial();
+        EXPECT_FALSE(tty.empty());
+        setenv(("QZ_COM" + std::to_string(port)).c_str(), tty.c_str(), 1);
+        com_ports_.push_back(port);
+        return sim;
+    }
+
     std::string Debug() {
         std::lock_guard<std::mutex> g(debug_mu_);
         return debug_;
@@ -117,11 +146,11 @@ class LinkTest : public ::testing::Test {
     // is in flight (or, for a terminal known to be silent, whenever the
     // dialog waits). Returns op's result; `elapsed_ms` gets the time stepped.
     template <typename Op>
-    int Stepped(Op op, int64_t* elapsed_ms = nullptr, bool terminal_silent = false) {
+    auto Stepped(Op op, int64_t* elapsed_ms = nullptr, bool terminal_silent = false) {
         pc::ManualClock clock;
         pc::SetClock(&clock);
         std::atomic<bool> done{false};
-        int result = 0;
+        decltype(op()) result{};
         std::thread caller([&] {
             result = op();
             done = true;
@@ -150,6 +179,7 @@ class LinkTest : public ::testing::Test {
     std::string dir_, flash_, pc_;
     std::unique_ptr<hcsim::HcSim> sim_;
     bool expect_protocol_errors_ = false;  // set by a test that sends wrong packets
+    std::vector<int> com_ports_;           // QZ_COM<n> set for this test
     std::mutex debug_mu_;
     std::string debug_;
 };

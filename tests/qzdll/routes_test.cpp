@@ -9,13 +9,14 @@
 #include "ops.h"
 #include "paths.h"
 #include "pc_path.h"
+#include "pc_text.h"
 #include "qzdll.h"
 
 namespace {
 
 using qztest::Pattern;
 
-std::string Upper(std::string s) { return qz::UpperGbk(s); }
+std::string Upper(std::string s) { return pc::UpperGbk(s); }
 
 std::string Pairs(const std::vector<qz::PathPair>& items) {
     std::string s;
@@ -47,7 +48,7 @@ TEST(PathTables, SendingAndFetching) {
     EXPECT_EQ(
         "\xB2\x61"
         "AB",
-        qz::UpperGbk("\xB2\x61"
+        pc::UpperGbk("\xB2\x61"
                      "ab"));
 }
 
@@ -76,16 +77,16 @@ TEST(Records, ListingEntriesBecomeRecords) {
         const char* name;
         char type;
         uint32_t size;
-    } in[] = {{"...", 'D', 0}, {"A.DBF", 'F', 1024}, {"B.DBF", 'F', 1025}, {"SUB", 'D', 0}};
-    std::vector<unsigned char> entries(4 * 32), rec(4 * qz::kRecordSize, 0xEE);
-    for (int i = 0; i < 4; ++i) {
+    } in[] = {{"A.DBF", 'F', 1024}, {"B.DBF", 'F', 1025}, {"SUB", 'D', 0}};
+    std::vector<unsigned char> entries(3 * 32), rec(3 * qz::kRecordSize, 0xEE);
+    for (int i = 0; i < 3; ++i) {
         std::strcpy(reinterpret_cast<char*>(&entries[i * 32]), in[i].name);
         entries[i * 32 + 23] = static_cast<unsigned char>(in[i].type);
         std::memcpy(&entries[i * 32 + 24], &in[i].size, 4);
         uint32_t t = 1378857909;  // 2013-09-11 in every time zone
         std::memcpy(&entries[i * 32 + 28], &t, 4);
     }
-    EXPECT_EQ(3, qz::EntriesToRecords(entries.data(), 4, rec.data()));
+    qz::EntriesToRecords(entries.data(), 3, rec.data());
     EXPECT_EQ("A.DBF", Field(rec, 0, 0, 256));
     EXPECT_EQ("1024B", Field(rec, 0, 296, 20));
     EXPECT_EQ("2013-09-11", Field(rec, 0, 256, 20));
@@ -108,22 +109,12 @@ class RoutesTest : public qztest::LinkTest {
     }
     void TearDown() override {
         pc::SetCallerProgramPath("");
-        unsetenv("QZ_COM22");
         if (older_) older_->Stop();
         LinkTest::TearDown();
     }
     // An older terminal on serial port 22, served through the legacy library.
     hcsim::LegacyFirmware* StartOlderTerminal() {
-        hcsim::Options o;
-        o.root = flash_;
-        o.bus = dir_ + "/otherbus";
-        o.instance = "older";
-        o.serial = "legacy";
-        o.now = [] { return static_cast<time_t>(1420000000); };
-        older_ = std::make_unique<hcsim::HcSim>(o);
-        std::string error;
-        EXPECT_TRUE(older_->Start(&error)) << error;
-        setenv("QZ_COM22", older_->StartSerial().c_str(), 1);
+        older_ = StartSerialTerminal(22, "legacy", "older");
         return older_->legacy();
     }
     int Errors() {
@@ -208,7 +199,9 @@ TEST_F(RoutesTest, FramedTerminalWithTheLegacyLibrary) {
     }());
     EXPECT_EQ(0, Stepped([&] { return MkDir(22, 9600, "a;b"); }));
     EXPECT_EQ(0, Stepped([&] { return RmDir(22, 9600, "a;b"); }));
-    EXPECT_EQ(-2, Stepped([&] { return RmDir(22, 9600, "a"); }));
+    // A refusal has its own number on every route.
+    EXPECT_EQ(-10, Stepped([&] { return MkDir(22, 9600, "a/x/y"); }));
+    EXPECT_EQ(-11, Stepped([&] { return RmDir(22, 9600, "a"); }));
     char clock[20] = "xxxxxxxxxxxxxxxxxxx";
     EXPECT_EQ(0, Stepped([&] { return GetTime(0, 0, clock); }));
     char rtc[20] = {};
@@ -226,9 +219,9 @@ TEST_F(RoutesTest, FramedTerminalWithTheLegacyLibrary) {
     EXPECT_EQ(0, ToPc(22, 9600, got.c_str(), "X.BIN", 0));
     EXPECT_EQ(Pattern(300), ReadWholeFile(got));
     std::vector<unsigned char> entries(1600 * 32);
-    EXPECT_EQ(3, GetList(22, 9600, "/", entries.data()));  // "...", X.BIN, Y.BIN
-    EXPECT_STREQ("X.BIN", reinterpret_cast<char*>(&entries[32]));
-    EXPECT_EQ('F', entries[32 + 23]);
+    EXPECT_EQ(2, GetList(22, 9600, "/", entries.data()));  // X.BIN, Y.BIN
+    EXPECT_STREQ("X.BIN", reinterpret_cast<char*>(&entries[0]));
+    EXPECT_EQ('F', entries[23]);
     char id[13] = {};
     EXPECT_EQ(0, GetId(22, 9600, id));
     EXPECT_STREQ("HC2015011201", id);
@@ -250,6 +243,53 @@ TEST_F(RoutesTest, FramedTerminalWithTheLegacyLibrary) {
     EXPECT_EQ(-7, GetHcNum("22", "9600", id));
 }
 
+// A listing counts the directory's entries, on every route, whether or not
+// the terminal lists its parent directory ("...") as well.
+TEST_F(RoutesTest, DirectoryCountsWithAndWithoutAParentEntry) {
+    for (int n = 0; n <= 2; ++n) {
+        ASSERT_EQ(0, system(("mkdir -p " + flash_ + "/D" + std::to_string(n)).c_str()));
+        for (int i = 0; i < n; ++i)
+            WriteWholeFile(flash_ + "/D" + std::to_string(n) + "/F" + std::to_string(i) + ".DBF",
+                           "x");
+    }
+    // Lists /Dn both ways; the counts, and the first name of each.
+    auto check = [&](const char* port, int numeric_port, auto set_parent) {
+        for (bool parent : {false, true}) {
+            set_parent(parent);
+            for (int n = 0; n <= 2; ++n) {
+                SCOPED_TRACE(std::string(parent ? "with" : "without") + " a parent entry, " +
+                             std::to_string(n) + " entries");
+                std::string dir = "/D" + std::to_string(n);
+                std::vector<unsigned char> rec(4 * qz::kRecordSize);
+                std::vector<unsigned char> entries(1600 * 32);
+                EXPECT_EQ(n, Stepped([&] {
+                              return GetHcDir(port, "9600", dir.c_str(),
+                                              reinterpret_cast<char*>(rec.data()));
+                          }));
+                EXPECT_EQ(n, Stepped([&] {
+                              return GetList(numeric_port, 9600, ("/FLASH" + dir).c_str(),
+                                             entries.data());
+                          }));
+                if (n > 0) {
+                    EXPECT_EQ("F0.DBF", Field(rec, 0, 0, 256));
+                    EXPECT_STREQ("F0.DBF", reinterpret_cast<char*>(entries.data()));
+                }
+            }
+        }
+    };
+    hcsim::PacketFirmware* fw = StartTerminal("4A49");
+    check("1", 0, [fw](bool on) { fw->set_parent_entry(on); });
+    EXPECT_EQ(0, sim_->protocol_errors());
+    sim_->Stop();
+    sim_.reset();
+    // The legacy library serves the text family when no packet terminal is
+    // there, and the numeric family beside a framed terminal.
+    StartTerminal("4A48");
+    hcsim::LegacyFirmware* older = StartOlderTerminal();
+    check("22", 22, [older](bool on) { older->set_parent_entry(on); });
+    EXPECT_EQ(0, Errors());
+}
+
 TEST_F(RoutesTest, WithoutATerminal) {
     EXPECT_EQ(3, TestDll());
     EXPECT_EQ(-2, SendFileToHHU("/x/a.bin", ""));
@@ -263,9 +303,9 @@ TEST_F(RoutesTest, WithoutATerminal) {
     EXPECT_EQ(0, SendFileToHc("22", "9600", a.c_str(), nullptr, "0"));
     EXPECT_EQ("hex", ReadWholeFile(flash_ + "/A.HEX"));
     std::vector<unsigned char> rec(16 * qz::kRecordSize);
-    EXPECT_EQ(2, GetHcDir("22", "9600", "/", reinterpret_cast<char*>(rec.data())));
-    EXPECT_EQ("A.HEX", Field(rec, 1, 0, 256));
-    EXPECT_EQ("3B", Field(rec, 1, 296, 20));
+    EXPECT_EQ(1, GetHcDir("22", "9600", "/", reinterpret_cast<char*>(rec.data())));
+    EXPECT_EQ("A.HEX", Field(rec, 0, 0, 256));
+    EXPECT_EQ("3B", Field(rec, 0, 296, 20));
     EXPECT_EQ(-2, GetHcNum("23", "9600", number));  // a port that maps to nothing
     // The framed directory exports open the serial port themselves.
     EXPECT_EQ(2, CreateHcDir("23", "9600", "A"));

@@ -15,6 +15,11 @@
 #   photographed.
 # - hcbook.exe, the office tool, reads the example line and prints and
 #   writes the same as the Linux hcbook.
+# - On a silent line and on a noisy one (a byte every 100 ms that makes no
+#   frame and no line) hcdown.exe, hcup.exe and sendex.exe end with "no
+#   answer" within their documented time, and hcup.exe leaves the PC file.
+# - armbuild.exe with no toolchain beside it finds the one in C:\arm and
+#   gives it the documented command lines; its steps inherit no handle.
 # The USB routes are not run here: wine has no USB terminal to offer.
 #
 #   wine_test.sh WINDOWS_BIN LINUX_BUILD [--require] [--screenshot FILE]
@@ -104,7 +109,7 @@ mkdir -p "$tmp/flash" "$tmp/bus"
 
 # The two installations: each tool beside its library and the legacy one.
 mkdir -p "$tmp/win" "$tmp/lin"
-cp "$win_bin"/{hcdown,hcup,hcdownall,armbuild,sendex}.exe "$win_bin"/{qzdll,VERUZA}.dll "$tmp/win/"
+cp "$win_bin"/{hcdown,hcup,hcdownall,armbuild,sendex,probe}.exe "$win_bin"/{qzdll,VERUZA}.dll "$tmp/win/"
 cp "$linux_build"/tools/{hcdown,hcup,hcdownall,armbuild} "$linux_build"/qzdll/libqzdll.so \
   "$linux_build"/platform/legacy/libVERUZA.so "$tmp/lin/"
 
@@ -266,6 +271,67 @@ for f in stations.csv events.csv marks.csv iangles.csv report.html; do
     diff "$book/lin/$f" "$book/win/$f" | head -10 || true
   fi
 done
+
+# Lines that never answer. The times are those the library documents: the
+# legacy route wants each answer line within 5 s of its request, plus the
+# request's bytes at 480 a second; the framed route each answer within 5 s
+# of its question, the first asked 600 ms after the call. A result must not
+# come before its time, nor more than a margin for starting wine after it.
+ms() { date +%s%3N; }
+within() {  # what, documented ms, ms taken
+  if [ "$3" -ge "$2" ] && [ "$3" -le $(($2 + 8000)) ]; then pass "$1 after $3 ms (due at $2)"
+  else fail "$1 after $3 ms, due at $2 ms"; fi
+}
+for line in silent noise; do
+  start_sim "$line" --noise-ms 100
+  t0=$(ms); run_tool win hcdown; took=$(($(ms) - t0))
+  grep -q 'Result -1' "$tmp/out/win.hcdown" || fail "$line line: hcdown: $(cat "$tmp/out/win.hcdown")"
+  within "$line line: hcdown.exe ends with Result -1" $((5000 + (3000 + 25) * 1000 / 480)) "$took"
+  echo "FETCH.DAT" >"$tmp/win/up.ini"
+  printf 'the old copy' >"$tmp/win/upfile/FETCH.DAT"
+  t0=$(ms); run_tool win hcup; took=$(($(ms) - t0))
+  grep -q 'result:-1' "$tmp/out/win.hcup" || fail "$line line: hcup: $(cat "$tmp/out/win.hcup")"
+  within "$line line: hcup.exe ends with result:-1" $((5000 + 21 * 1000 / 480)) "$took"
+  [ "$(cat "$tmp/win/upfile/FETCH.DAT")" = "the old copy" ] && [ ! -e "$tmp/win/upfile/FETCH.DAT.qzpart" ] &&
+    pass "$line line: the failed fetch left the PC file as it was" ||
+    fail "$line line: the failed fetch changed the PC file"
+  t0=$(ms)
+  (cd "$tmp/win" && timeout 120 wine sendex.exe 1 'C:\DATA\LINE01\STATION0001.DBF' /FLASH/EX2.BIN \
+    >"$tmp/out/sendex-$line" 2>>"$tmp/wine.err") || true
+  took=$(($(ms) - t0))
+  grep -q '^SendFileToHcEx 3' "$tmp/out/sendex-$line" || fail "$line line: sendex: $(cat "$tmp/out/sendex-$line")"
+  within "$line line: SendFileToHcEx ends with 3" 5600 "$took"
+done
+
+# A GBK name whose second byte is 0x5C (乗 is 0x81 0x5C) is not cut there.
+printf 'C:\\nowhere\\\x81\x5c.hex\n' >"$tmp/win/dowm.ini"
+(cd "$tmp/win" && timeout 120 wine hcdown.exe 1 >"$tmp/out/hcdown-gbk" 2>>"$tmp/wine.err") || true
+grep -qF "$(printf 'filename \x81\x5c.hex')" "$tmp/out/hcdown-gbk" &&
+  pass "hcdown.exe shows a GBK file name whole" || fail "hcdown.exe cut a GBK name: $(cat "$tmp/out/hcdown-gbk")"
+
+# armbuild.exe: with no toolchain beside it and no QZ_ARM_ROOT, the one in
+# C:\arm (here: stand-ins that write down their command lines).
+arm=$WINEPREFIX/drive_c/arm
+mkdir -p "$arm/arm" "$WINEPREFIX/drive_c/P"
+for t in armcc armlink fromelf; do cp "$win_bin/probe.exe" "$arm/arm/$t.exe"; done
+echo 'int htmain(void) { return 0; }' >"$WINEPREFIX/drive_c/P/main.c"
+: >"$tmp/probe.log"
+(cd "$tmp/win" && QZ_PROBE_LOG=$(winepath -w "$tmp/probe.log" 2>/dev/null) env -u QZ_ARM_ROOT \
+  timeout 120 wine armbuild.exe 'C:\P\main.c' 'C:\arm\Include' 'C:\arm\Lib' >"$tmp/out/armbuild-c" 2>>"$tmp/wine.err") || true
+cat >"$tmp/probe.want" <<'LINES'
+C:\arm\arm\armcc.exe -O2 -Ec -J C:\arm\Include -c C:\P\main.c -o C:\P\main.L
+C:\arm\arm\armlink.exe  -libpath C:\arm\Lib -o C:\P\main.a  -entry 0x81064000 -ro-base 0x81064000 -first deve.o(QZDEVE)  -nodebug C:\P\main.L C:\arm\Lib\qzlib.lib(deve.o)
+C:\arm\arm\fromelf.exe C:\P\main.a -c -o C:\P\main.hex -bin
+LINES
+if cmp -s "$tmp/probe.want" "$tmp/probe.log" && [ "$(cat "$tmp/win/dowm.ini")" = 'C:\P\main.hex' ]; then
+  pass "armbuild.exe runs the toolchain in C:\\arm with the documented command lines"
+else
+  fail "armbuild.exe and the toolchain in C:\\arm: $(cat "$tmp/out/armbuild-c")"
+  diff "$tmp/probe.want" "$tmp/probe.log" || true
+fi
+inherit=$(cd "$tmp/win" && timeout 60 wine probe.exe inherit 2>>"$tmp/wine.err" | tr -d '\r') || true
+[ "$inherit" = "not inherited" ] && pass "a build step inherits no handle" ||
+  fail "a build step and the handles of its parent: $inherit"
 
 if [ "$failures" -ne 0 ]; then
   echo "wine errors:"; tail -20 "$tmp/wine.err" || true
