@@ -217,7 +217,10 @@ int LevelStation::CheckLengthDiff() {
 }
 
 int LevelStation::CheckSanSi(double basic, double distance) {
-    double c = basic / precisionInv;
+    // Both wires rebuilt from the middle reading in millimetres of length on
+    // the staff (readingScale, so that a half-centimetre staff is 3000 mm
+    // long, not 1500) and half the stadia interval, D x 5 mm.
+    double c = basic * readingScale;
     double h = distance * 10 * 0.5;
     if (!NotAbove(c + h, 3000)) {
         MsgBox("上丝读数冒顶");

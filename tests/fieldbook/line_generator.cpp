@@ -43,10 +43,11 @@ class Random {
 long Round(double x) { return lround(x); }
 
 // The lowest and highest line of sight on a staff at d m, mm above its foot,
-// that keep the lower wire 300 mm up and the upper wire and the reading
-// clear of the staff's top, with a margin.
+// that keep the lower wire 300 mm up and both wires, rebuilt from the
+// reading and the distance (half the interval is 5 d mm), on the 3000 mm of
+// the staff, with a margin.
 double LowestSight(double d) { return 300 + 5 * (d - kAddConst) + kMargin; }
-double HighestSight(double d) { return 1500 - 2.5 * d - kMargin; }
+double HighestSight(double d) { return 3000 - 5 * d - kMargin; }
 
 Sight Read(Random& rng, double r, double d, long constant) {
     Sight s;
