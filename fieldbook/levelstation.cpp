@@ -213,8 +213,7 @@ int LevelStation::ReadStation(int stationIndex, int* order, int count, char* bac
             }
         }
         if (key == KeyFunction) {
-            ShowSurvyMenu();
-            int item = GetLastMenuKey();
+            int item = ShowSurvyMenu();
             if (item == 1)
                 ShowHelp();
             else if (item == 2)
@@ -334,17 +333,20 @@ int LevelStation::ShowSurvyMenu() {
     menu.AddItem(4, "返回观测", "使用帮助", "重测本站", "回主菜单");
     if (BeginsWith(backLabel, "后")) menu.AddItem("设置前视点名");
     const char* chosen = menu.Run(3, 7);
-    if (!chosen || !BeginsWith(chosen, "设")) return 1;
+    // The index of this menu's own choice: the point-name form below runs
+    // menus of its own, which change the last menu key of the module.
+    int item = menu.selected;
+    if (!chosen || !BeginsWith(chosen, "设")) return item;
 
     char name[25] = "", remark[25] = "无";
     htForm form;
     form.AddFull(24, "", "照准点名", CheckRecordText, 0, TextBoxText)->BindVar(name);
     form.AddFull(24, "无", "备注", CheckRecordText, 0, TextBoxText)->BindVar(remark);
-    if (form.Run("设置照准点名信息") != htForm::Done) return 0;
+    if (form.Run("设置照准点名信息") != htForm::Done) return item;
     // Both texts passed the box checks, so neither holds a quote; the
     // attributes fit in extraAttrs with room for the section's sums.
     qz_snprintf(extraAttrs, sizeof extraAttrs, " 点名=\"%s\" 备注=\"%s\"", name, remark);
-    return 1;
+    return item;
 }
 
 void LevelStation::ShowHelp() {

@@ -58,7 +58,10 @@ class LevelStation {
     int ReadStation(int stationIndex, int* order, int count, char* backName, char* frontName);
     // Draws the station screen for reading `index`.
     void DrawStation(int index);
-    // The function menu; 0 when its point-name form was cancelled, else 1.
+    // The function menu. Returns the index of the item chosen in it (0
+    // 返回观测, 1 使用帮助, 2 重测本站, 3 回主菜单, 4 设置前视点名), -1 after
+    // Esc; 设置前视点名 puts the point name and remark into extraAttrs when
+    // its form is confirmed.
     int ShowSurvyMenu();
     void ShowHelp();
     // Observation-window test and the "剩余..." warning; 0 when observation
