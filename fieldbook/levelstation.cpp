@@ -20,8 +20,9 @@
 #include "qzlibex.h"
 #include "timefmt.h"
 
-const char* lvlstr[5] = {"上丝", "下丝", "基本分划", "辅助分划", "距离"};
-const char* digitalstr[5] = {"", "", "第一次", "第二次", ""};
+const char* const lvlstr[5] = {"上丝", "下丝", "基本分划", "辅助分划", "距离"};
+const char* const digitalstr[5] = {"", "", "第一次", "第二次", ""};
+const char* const redblackstr[4] = {"后视黑面读数", "后视红面读数", "前视黑面读数", "前视红面读数"};
 int DrawFlag = 0;
 
 namespace {
@@ -78,12 +79,6 @@ LevelStation::LevelStation(LevelProject* p, LevelSection* s) {
     limit = p ? &p->limit : 0;
     info = s ? &s->info : 0;
     readTypeCode = p ? p->instrument.readTypeCode : 0;
-    if (s && (s->frontStaffConst == 4787 || s->frontStaffConst == 4687)) {
-        lvlstr[0] = "后视黑面读数";
-        lvlstr[1] = "后视红面读数";
-        digitalstr[0] = "前视黑面读数";
-        digitalstr[1] = "前视红面读数";
-    }
     if (p) {
         division = p->staff.division;
         precisionInv = p->instrument.precisionInv;
@@ -102,6 +97,19 @@ LevelStation::LevelStation(LevelProject* p, LevelSection* s) {
 }
 
 int LevelStation::IsManual() const { return readTypeCode == GbkCharCode("输"); }
+
+int LevelStation::RedBlackStaffs() const {
+    if (!section) return 0;
+    long b = section->backStaffConst, f = section->frontStaffConst;
+    return b == 4687 || b == 4787 || f == 4687 || f == 4787;
+}
+
+const char* LevelStation::Label(int index) const {
+    int basicOrAux = index % 5 == 2 || index % 5 == 3;
+    if (IsManual() && basicOrAux && RedBlackStaffs())
+        return redblackstr[(index >= 5 ? 2 : 0) + index % 5 - 2];
+    return labels[index % 5];
+}
 
 void LevelStation::MakeOrderStr(char* first, char* second) {
     first[0] = second[0] = 0;
@@ -313,7 +321,7 @@ void LevelStation::DrawStation(int index) {
     }
 
     char title[48];
-    qz_snprintf(title, sizeof title, "%s%s", front ? frontLabel : backLabel, labels[index % 5]);
+    qz_snprintf(title, sizeof title, "%s%s", front ? frontLabel : backLabel, Label(index));
     pda.PrintAlign(1, title, AlignCenter, 1);
 
     if (IsManual() && project && project->instrument.isCheck2C == 1) {

@@ -19,10 +19,13 @@
 class LevelSection;
 
 // The five reading labels, one per reading index mod 5: manual entry and
-// digital level. Made with red-and-black-face staffs (section front staff
-// constant 4787 or 4687), entries 0 and 1 change for the rest of the run.
-extern const char* lvlstr[5];
-extern const char* digitalstr[5];
+// digital level.
+extern const char* const lvlstr[5];
+extern const char* const digitalstr[5];
+// The basic and auxiliary readings of red-and-black-face staffs (staff
+// constants 4687 and 4787), read by hand: the black and the red face of the
+// back staff (indices 2, 3), then of the front staff (7, 8).
+extern const char* const redblackstr[4];
 
 // 1 while the value asked for is a front reading (the waiting animation
 // points to the front staff), 0 for a back reading.
@@ -104,10 +107,16 @@ class LevelStation {
 
     // 1 when the station's readings are keyed in by hand.
     int IsManual() const;
+    // 1 when the section's staffs are red-and-black-face staffs (a constant
+    // of 4687 or 4787); asked each time, as the staffs are chosen after the
+    // station objects are made.
+    int RedBlackStaffs() const;
+    // The label of reading `index` after the staff's name.
+    const char* Label(int index) const;
 
     const char* backLabel;
     const char* frontLabel;
-    const char** labels;
+    const char* const* labels;
     LevelProject* project;
     double precisionInv;
     double division;

@@ -409,20 +409,4 @@ TEST(StationTexts, RecordTextNeverPassesItsBuffer) {
     EXPECT_LT(strlen(s.SaveToStr()), sizeof s.dataText);
 }
 
-TEST(StationTexts, RedAndBlackStaffsRenameTheWireLabels) {
-    StationRig rig;
-    EXPECT_STREQ(lvlstr[0], "上丝");
-    rig.section.frontStaffConst = 4787;
-    rig.Remake();
-    EXPECT_STREQ(lvlstr[0], "后视黑面读数");
-    EXPECT_STREQ(lvlstr[1], "后视红面读数");
-    EXPECT_STREQ(digitalstr[0], "前视黑面读数");
-    EXPECT_STREQ(digitalstr[1], "前视红面读数");
-    // The tables keep the texts for the rest of the run; put them back for
-    // the other tests of this program.
-    lvlstr[0] = "上丝";
-    lvlstr[1] = "下丝";
-    digitalstr[0] = digitalstr[1] = "";
-}
-
 }  // namespace
