@@ -355,11 +355,13 @@ int LevelSection::ReadStation() {
     pda.ClrScr();
     for (;;) {
         if (stationCount % 5 == 0 && !AskTemperature()) return 0;
+        // Cleared fields: after a roll-back or a smaller sum no character of
+        // the longer text shown before stays.
         char line[32];
         qz_snprintf(line, sizeof line, "测站:%d", stationCount + 1);
-        pda.Print(1, pda.ScreenRows, line, 1);
-        qz_snprintf(line, sizeof line, "累差:%.1lf", distDiffSum);
-        pda.Print(1, pda.ScreenRows - 1, line, 1);
+        PrintField(1, pda.ScreenRows, kSumWidth, line);
+        PrintField(1, pda.ScreenRows - 1, kSumWidth,
+                   FitNumber(line, sizeof line, kSumWidth, "累差:", distDiffSum, 1));
         if (!ObserveLines(stationCount)) return 0;
         if (!LeftCheckDistSubSum() || (TwoLines() && !RightCheckDistSubSum())) continue;
         AcceptStation();

@@ -193,6 +193,8 @@ int LevelStation::ReadStation(int stationIndex, int* order, int count, char* bac
     if (count > kOrderSize) count = kOrderSize;
 
     retryCount = stationError = enteredMask = 0;
+    // The 2C shown is this station's: none until its readings give one.
+    twoCValue = 0;
     observedIndex = stationIndex;
     int position = 0;
     htTextBox box(kBoxChars, 0, 0, 0, 0, TextBoxNumber);
@@ -326,8 +328,9 @@ void LevelStation::DrawStation(int index) {
 
     if (IsManual() && project && project->instrument.isCheck2C == 1) {
         char text[40];
-        qz_snprintf(text, sizeof text, "2C:%.2lf", twoCValue);
-        pda.Print(10, rows - 1, text, 1);
+        int width = cols - kSumWidth;
+        PrintField(kSumWidth + 1, rows - 1, width,
+                   FitNumber(text, sizeof text, width, " 2C:", twoCValue, 2));
     }
 
     pda.DrawRect(0, 0, w - 1, h - 1, 1);
@@ -420,4 +423,27 @@ void DrawSpendTime(int ticks) {
     else
         pda.Print(half - off, row, "<=", 1);
     pda.Refresh();
+}
+
+void PrintField(int col, int row, int width, const char* text) {
+    char field[64];
+    if (width > (int)sizeof field - 1) width = (int)sizeof field - 1;
+    if (width <= 0) return;
+    int n = GbkFitLength(text ? text : "", width);
+    memcpy(field, text, (size_t)n);
+    memset(field + n, ' ', (size_t)(width - n));
+    field[width] = 0;
+    pda.Print(col, row, field, 1);
+}
+
+char* FitNumber(char* buf, int size, int width, const char* label, double value, int decimals) {
+    for (int d = decimals; d >= 0; --d) {
+        int n = qz_snprintf(buf, (size_t)size, "%s%.*lf", label, d, value);
+        if (n >= 0 && n <= width && n < size) return buf;
+    }
+    int n = qz_snprintf(buf, (size_t)size, "%s", label);
+    if (n < 0 || n >= size) n = size - 1;
+    while (n < width && n < size - 1) buf[n++] = '#';
+    buf[n] = 0;
+    return buf;
 }

@@ -145,6 +145,8 @@ class LevelStation {
     // interim check observes earlier stations again.
     int observedIndex;
     void* valuePtr[10];
+    // The latest 2C figure of this station in arc seconds (a staff's own,
+    // then the station's), shown after "2C:"; 0 until its readings give one.
     double twoCValue;
     int firstOrder[kOrderSize];
     int secondOrder[kOrderSize];
@@ -164,3 +166,19 @@ class LevelStation {
 
 // Waiting animation while the digital level measures.
 void DrawSpendTime(int ticks);
+
+// The row above the last one of the station screen carries two values: the
+// section's accumulated distance difference in its first kSumWidth columns
+// and the station's 2C in the rest, after a blank.
+enum { kSumWidth = 10 };
+
+// Prints `text` at (col, row) in a field of `width` columns and blanks the
+// rest of the field, so that a shorter value never shows characters of a
+// longer one printed there before. A longer text is cut at a whole GBK
+// character.
+void PrintField(int col, int row, int width, const char* text);
+
+// `label` and `value` with as many of `decimals` decimals as fit in `width`
+// columns, into buf (size bytes); a value too wide even without decimals
+// shows as '#'s, never as a number cut short. Returns buf.
+char* FitNumber(char* buf, int size, int width, const char* label, double value, int decimals);

@@ -170,7 +170,8 @@ int LevelStation::Check2C() {
     double f = (double)Sub32(frontAux, frontBasic) * readingScale / frontDistance;
     double b = (double)Sub32(backAux, backBasic) * readingScale / backDistance;
     double d = (f + b) * 0.5;
-    // The station's latest 2C figure, in arc seconds, for the station screen.
+    // The station's 2C in arc seconds, for the station screen (as each
+    // staff's own 2C before it).
     twoCValue = d * 206.265;
     if (Check2C(d)) return 1;
     MsgBox("2C值超限");
@@ -179,14 +180,18 @@ int LevelStation::Check2C() {
 
 int LevelStation::CheckBack2C() {
     if (!CheckDistance(backDistance)) return 0;
-    if (Check2C((double)Sub32(backAux, backBasic) * readingScale / backDistance)) return 1;
+    double d = (double)Sub32(backAux, backBasic) * readingScale / backDistance;
+    twoCValue = d * 206.265;
+    if (Check2C(d)) return 1;
     MsgBox("2C值超限");
     return 0;
 }
 
 int LevelStation::CheckFront2C() {
     if (!CheckDistance(frontDistance)) return 0;
-    if (Check2C((double)Sub32(frontAux, frontBasic) * readingScale / frontDistance)) return 1;
+    double d = (double)Sub32(frontAux, frontBasic) * readingScale / frontDistance;
+    twoCValue = d * 206.265;
+    if (Check2C(d)) return 1;
     MsgBox("2C值超限");
     return 0;
 }
