@@ -352,6 +352,7 @@ int LevelSection::ObserveLines(int index) {
 
 int LevelSection::ReadStation() {
     if (!CheckTime()) return 0;
+    if (!station || !station->CheckOrder()) return 0;
     pda.ClrScr();
     for (;;) {
         if (stationCount % 5 == 0 && !AskTemperature()) return 0;

@@ -124,13 +124,7 @@ void LevelStation::MakeOrderStr(char* first, char* second) {
         {{"01275683", "01275683"}, {"427983", "427983"}, {"2783", "2783"}},
         {{"01275683", "56720138"}, {"427983", "972438"}, {"2783", "7238"}},
     };
-    int row = -1;
-    if (strncmp(pattern, "BB", 2) == 0)
-        row = 0;
-    else if (strncmp(pattern, "BF", 2) == 0)
-        row = 1;
-    else if (strncmp(pattern, "aB", 2) == 0)
-        row = 2;
+    int row = ReadOrderPattern(pattern);
     if (row < 0) return;
     strcpy(first, orders[row][column][0]);
     strcpy(second, orders[row][column][1]);
@@ -177,8 +171,17 @@ int LevelStation::AskDigital(int index) {
     }
 }
 
+int LevelStation::CheckOrder() {
+    if (orderLength > 0) return 1;
+    MsgBox(FormatString("读数顺序模式\"%s\"没有可观测的读数,请检查项目的限差设置",
+                        limit ? limit->readOrder : ""));
+    return 0;
+}
+
 int LevelStation::ReadStation(int stationIndex, int* order, int count, char* backName,
                               char* frontName) {
+    // A station without a single reading would be accepted as it stands.
+    if (order ? count <= 0 : !CheckOrder()) return 0;
     extraAttrs[0] = 0;
     backLabel = backName ? backName : "后尺";
     frontLabel = frontName ? frontName : "前尺";

@@ -57,8 +57,12 @@ class LevelStation {
     // section. order/count: an explicit order (null/0: the station's own).
     // backName/frontName replace "后尺"/"前尺" when not null. Returns 1 when
     // every reading was accepted, 0 when the observer went back to the menu
-    // or the observation window is closed.
+    // or the observation window is closed, and 0 at once when the order
+    // holds no reading (CheckOrder).
     int ReadStation(int stationIndex, int* order, int count, char* backName, char* frontName);
+    // 1 when the station's own orders hold readings; else tells the observer
+    // that the limits' reading order gives none, naming it, and returns 0.
+    int CheckOrder();
     // Draws the station screen for reading `index`.
     void DrawStation(int index);
     // The function menu. Returns the index of the item chosen in it (0

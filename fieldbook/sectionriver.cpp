@@ -53,7 +53,7 @@ void TwoStations(char* buf, int size, const char* flag, LevelStation* a, LevelSt
 
 int LevelSection::ShortTraverseRiver() {
     if (!limit || !station || !station2 || TwoLines()) return 0;
-    if (!CheckTime()) return 0;
+    if (!CheckTime() || !station->CheckOrder()) return 0;
     if (MsgBox("确认开始短跨河？短跨河功能可以按照规范，在特殊情况下延长观测视距范围，"
                "一二等为100m，三四等为200m",
                MsgBoxOkCancel, "短跨河确认", 0, 0, 0, 0) == KeyEsc)

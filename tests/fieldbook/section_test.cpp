@@ -377,6 +377,32 @@ TEST_F(Section, RedAndBlackStaffsAreAskedByFace) {
         << "other staffs";
 }
 
+// Limits whose reading order gives no reading (in memory however they came
+// there): neither the station loop nor a river crossing starts, and nothing
+// is recorded.
+TEST_F(Section, AnOrderWithoutReadingsObservesNothing) {
+    strcpy(project.limit.readOrder, "FBBF");
+    Create();
+    LevelSection& s = *section;
+    const std::string record = Slurp(kRecord);
+    struct Case {
+        const char* what;
+        std::function<int()> observe;
+    } cases[] = {
+        {"station loop", [&s] { return s.ReadStation(); }},
+        {"river crossing", [&s] { return s.ShortTraverseRiver(); }},
+    };
+    for (const Case& c : cases) {
+        sim::Run run = Do(c.observe, "Enter");
+        EXPECT_EQ(run.result, 0) << c.what;
+        EXPECT_FALSE(run.exhausted) << c.what << Dump(run);
+        EXPECT_TRUE(Shows(run, "读数顺序模式\"FBBF\"没有可观测的读数")) << c.what << Dump(run);
+        EXPECT_FALSE(Shows(run, "输入标尺温度")) << c.what;
+        EXPECT_EQ(s.stationCount, 0) << c.what;
+        EXPECT_EQ(Slurp(kRecord), record) << c.what;
+    }
+}
+
 // ---- record file ----
 
 TEST_F(Section, HeadOfAForwardFirstRun) {
