@@ -384,18 +384,22 @@ void LevelSection::PutBack(const Sums& kept) {
     rightHeightSum = kept.rightHeight;
 }
 
+void LevelSection::SumDistances(const LevelStation& st, int sign, double* distance, double* diff) {
+    *distance =
+        LevelStation::StoredDistance(*distance + sign * (st.frontDistance + st.backDistance));
+    *diff = LevelStation::StoredDistance(*diff + sign * (st.backDistance - st.frontDistance));
+}
+
 int LevelSection::AcceptStation() {
     const Sums saved = KeepSums();
     const int savedErrors = errorStations, savedRightErrors = rightErrorStations;
     errorStations += station->stationError;
     stationCount += 1;
-    distanceSum += station->frontDistance + station->backDistance;
-    distDiffSum += station->backDistance - station->frontDistance;
+    SumDistances(*station, 1, &distanceSum, &distDiffSum);
     heightSum += station->GetHeight();
     if (TwoLines()) {
         rightErrorStations += station2->stationError;
-        rightDistanceSum += station2->frontDistance + station2->backDistance;
-        rightDistDiffSum += station2->backDistance - station2->frontDistance;
+        SumDistances(*station2, 1, &rightDistanceSum, &rightDistDiffSum);
         rightHeightSum += station2->GetHeight();
     }
     char* attrs = station->extraAttrs;

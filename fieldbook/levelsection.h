@@ -247,6 +247,11 @@ class LevelSection {
     };
     Sums KeepSums() const;
     void PutBack(const Sums& kept);
+    // Adds the sight distances of `st` to a line's distance and difference
+    // sums (sign 1), or takes them away (sign -1). The sums stay what the
+    // station records add up to: 0.01 m like every stored distance, so that
+    // a roll-back leaves no residue of binary rounding.
+    static void SumDistances(const LevelStation& st, int sign, double* distance, double* diff);
     // Station loop pieces. ObserveLines observes the station after
     // `index` accepted ones (both lines in the two-line mode).
     int AskTemperature();

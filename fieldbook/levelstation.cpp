@@ -46,7 +46,8 @@ int ParseReading(const char* text, long* out) {
 }
 
 // A distance: optional sign, digits with at most one point, at least one
-// digit. Read with qzlib's own conversion, which no host locale changes.
+// digit. Read with qzlib's own conversion, which no host locale changes, and
+// kept as the record keeps it.
 int ParseDistance(const char* text, double* out) {
     const char* p = text;
     if (*p == '-' || *p == '+') ++p;
@@ -60,7 +61,7 @@ int ParseDistance(const char* text, double* out) {
             return 0;
     }
     if (!digits) return 0;
-    *out = _atof((char*)text);
+    *out = LevelStation::StoredDistance(_atof((char*)text));
     return 1;
 }
 
@@ -148,7 +149,8 @@ int LevelStation::MeasureDigital(int index) {
     }
     *(long*)valuePtr[index] = (long)floor(units + 0.5);
     int distance = index < 5 ? 4 : 9;
-    *(double*)valuePtr[distance] = m.distanceM;
+    // The level gives 0.00001 m; the record keeps 0.01 m.
+    *(double*)valuePtr[distance] = StoredDistance(m.distanceM);
     SetFlag(index);
     SetFlag(distance);
     return 1;
@@ -399,6 +401,13 @@ int LevelStation::ShowCheckTime() {
 
 double LevelStation::GetHeight() {
     return StationHeight(backBasic, backAux, frontBasic, frontAux, readingScale);
+}
+
+double LevelStation::StoredDistance(double metres) { return JiouCut(metres, 2); }
+
+double LevelStation::WireDistance(long upper, long lower) const {
+    double addConst = project ? project->instrument.addConst : 0;
+    return StoredDistance(StadiaDistance(upper, lower, division, addConst));
 }
 
 char* LevelStation::SaveToStr() {

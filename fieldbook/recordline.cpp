@@ -72,3 +72,7 @@ double StationHeight(long backBasic, long backAux, long frontBasic, long frontAu
     uint32 sum = (uint32)backBasic + (uint32)backAux - (uint32)frontBasic - (uint32)frontAux;
     return (double)(int32)sum * 0.5 * readingScale / 1000;
 }
+
+double StadiaDistance(long upper, long lower, double division, double addConst) {
+    return (double)(int32)((uint32)upper - (uint32)lower) * division / 10 + addConst;
+}

@@ -40,3 +40,9 @@ int ReadStationReadings(const char* text, StationReadings* r, const char** next)
 // terminal, times readingScale mm per reading unit.
 double StationHeight(long backBasic, long backAux, long frontBasic, long frontAux,
                      double readingScale);
+
+// Sight distance in metres read with the stadia wires: (upper - lower wire),
+// taken in 32 bits as on the terminal, times `division` mm per unit of the
+// staff's numbering / 10 (the multiplication constant 100 applied to the wire
+// interval in mm), plus the instrument's additive constant `addConst` m.
+double StadiaDistance(long upper, long lower, double division, double addConst);

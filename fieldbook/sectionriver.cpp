@@ -89,12 +89,12 @@ int LevelSection::ShortTraverseRiver() {
         a.backLower = Mean(a.backLower, b.backLower);
         a.frontUpper = Mean(a.frontUpper, b.frontUpper);
         a.frontLower = Mean(a.frontLower, b.frontLower);
-        double addConst = project ? project->instrument.addConst : 0;
-        a.frontDistance = (double)(a.frontUpper - a.frontLower) * a.division / 10 + addConst;
-        a.backDistance = (double)(a.backUpper - a.backLower) * a.division / 10 + addConst;
+        a.frontDistance = a.WireDistance(a.frontUpper, a.frontLower);
+        a.backDistance = a.WireDistance(a.backUpper, a.backLower);
     } else {
-        a.frontDistance = (a.frontDistance + b.frontDistance) * 0.5;
-        a.backDistance = (a.backDistance + b.backDistance) * 0.5;
+        // The mean as the record keeps it, which the sums then add.
+        a.frontDistance = LevelStation::StoredDistance((a.frontDistance + b.frontDistance) * 0.5);
+        a.backDistance = LevelStation::StoredDistance((a.backDistance + b.backDistance) * 0.5);
     }
     if (!CheckDistSubSum()) return 0;
 

@@ -60,13 +60,12 @@ int LevelStation::CheckStationData(int position, int* order) {
         if (i == 2 || i == 3 || i == 7 || i == 8) {
             if (!CheckSight5(*(long*)valuePtr[i])) return backerror(position);
         }
-        double addConst = project ? project->instrument.addConst : 0;
         if (CheckFlag(kFrontUpper | kFrontLower)) {
-            frontDistance = (double)Sub32(frontUpper, frontLower) * division / 10 + addConst;
+            frontDistance = WireDistance(frontUpper, frontLower);
             SetFlag(9);
         }
         if (CheckFlag(kBackUpper | kBackLower)) {
-            backDistance = (double)Sub32(backUpper, backLower) * division / 10 + addConst;
+            backDistance = WireDistance(backUpper, backLower);
             SetFlag(4);
         }
         if (CheckFlag(kFrontUpper | kFrontLower | kFrontBasic) && !CheckFrontUDC())

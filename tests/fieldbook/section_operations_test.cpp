@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,70 @@ TEST_F(Special, FailedRiverCrossingRestoresTheSightLengthAndRecordsNothing) {
         EXPECT_EQ(s.riverStation, -2);
         EXPECT_EQ(Slurp(kRecord), record);
     }
+}
+
+// The sums hold each distance as its station is stored: a digital level's
+// 0.00001 m and a crossing's mean are kept to 0.01 m as soon as they are
+// read or averaged, so that after a station, a river crossing and the
+// roll-back of each the sums equal those of the stations the file holds, and
+// nothing is left after the last roll-back.
+TEST_F(Special, SumsAreThoseOfTheStoredStations) {
+    LevelInstrument& i = project.instrument;
+    strcpy(i.readType, "数字读数");
+    i.readTypeCode = GbkCharCode(i.readType);
+    i.precision = 0.01;
+    i.precisionInv = 100;
+    project.staff.division = 1;
+    project.limit.SetLevel(LevelSecond, 1, i.readTypeCode);
+    project.limit.isCheckTime = 0;
+    strcpy(project.limit.conditionFlags, "110000000");
+    Create();
+    LevelSection& s = *section;
+    std::string error;
+    // A station (back, front, front, back), then the crossing twice (front,
+    // back, back, front): its two back sights 25.50 and 25.51 m, mean 25.505.
+    ASSERT_TRUE(
+        simos::SetLevelScript("1432.5 25.43667\n1210.3 25.12444\n1210.4 25.12444\n"
+                              "1432.6 25.43667\n"
+                              "1300.0 25.10\n1500.0 25.50\n1500.1 25.50\n1300.1 25.10\n"
+                              "1301.0 25.11\n1501.0 25.51\n1501.1 25.51\n1301.1 25.11\n",
+                              &error))
+        << error;
+    // The sums of the stations the file holds.
+    auto expectStoredSums = [&](const char* when) {
+        double distance = 0, diff = 0;
+        for (int n = 1; n <= s.stationCount; ++n) {
+            ASSERT_EQ(Do([&] { return s.GetStation(n); }).result, 1) << when;
+            distance += s.station->backDistance + s.station->frontDistance;
+            diff += s.station->backDistance - s.station->frontDistance;
+        }
+        EXPECT_NEAR(s.distanceSum, distance, 1e-9) << when;
+        EXPECT_NEAR(s.distDiffSum, diff, 1e-9) << when;
+    };
+    sim::Run run = Do([&] { return s.ReadStation(); },
+                      "21.5 Enter 21.5 Enter Enter Enter Enter "
+                      "Enter 2 Enter");
+    ASSERT_EQ(s.stationCount, 1) << Dump(run);
+    expectStoredSums("after the station");
+    EXPECT_NEAR(s.distDiffSum, 0.32, 1e-12);  // 25.44 - 25.12, not 25.43667 - 25.12444
+
+    run = Do([&] { return s.ShortTraverseRiver(); },
+             "Enter " + kConditions + "Enter Enter Enter Enter Enter Enter Enter Enter Enter");
+    ASSERT_EQ(run.result, 1) << Dump(run);
+    expectStoredSums("after the crossing");
+    EXPECT_NEAR(s.distanceSum, 25.44 + 25.12 + 25.50 + 25.10, 1e-12);
+
+    for (int left = 1; left >= 0; --left) {
+        run = Do([&] { return s.RollBackStation(); }, "Enter " + kConditions + "Enter");
+        ASSERT_EQ(run.result, 1) << Dump(run);
+        ASSERT_EQ(s.stationCount, left);
+        expectStoredSums("after a roll-back");
+    }
+    // Nothing left over: the summary of an empty section says 0.000000,
+    // not -0.000000.
+    EXPECT_EQ(s.distanceSum, 0);
+    EXPECT_EQ(s.distDiffSum, 0);
+    EXPECT_FALSE(std::signbit(s.distDiffSum));
 }
 
 // ---- upper/lower mark tie ----
