@@ -40,6 +40,18 @@ class Special : public Section {
             far ? 1900 : 2100, far ? 700 : 1700,  front, front + s.frontStaffConst, 0};
         memcpy(v, typed, sizeof typed);
     }
+    // The project's instrument a digital level (0.01 mm, staffs of 1 mm).
+    void DigitalLevel() {
+        LevelInstrument& i = project.instrument;
+        strcpy(i.readType, "数字读数");
+        i.readTypeCode = GbkCharCode(i.readType);
+        i.precision = 0.01;
+        i.precisionInv = 100;
+        project.staff.division = 1.0;
+        project.limit.SetLevel(LevelSecond, 1.0, i.readTypeCode);
+        project.limit.isCheckTime = 0;
+        strcpy(project.limit.conditionFlags, "110000000");
+    }
     std::string Station(bool far, long shift) {
         long v[10];
         Readings(v, far, shift);
@@ -165,15 +177,7 @@ TEST_F(Special, FailedRiverCrossingRestoresTheSightLengthAndRecordsNothing) {
 // roll-back of each the sums equal those of the stations the file holds, and
 // nothing is left after the last roll-back.
 TEST_F(Special, SumsAreThoseOfTheStoredStations) {
-    LevelInstrument& i = project.instrument;
-    strcpy(i.readType, "数字读数");
-    i.readTypeCode = GbkCharCode(i.readType);
-    i.precision = 0.01;
-    i.precisionInv = 100;
-    project.staff.division = 1;
-    project.limit.SetLevel(LevelSecond, 1, i.readTypeCode);
-    project.limit.isCheckTime = 0;
-    strcpy(project.limit.conditionFlags, "110000000");
+    DigitalLevel();
     Create();
     LevelSection& s = *section;
     std::string error;
@@ -270,14 +274,7 @@ TEST_F(Special, MarkTieByHand) {
 
 // A digital level takes the mark in its own order: back, front, front, back.
 TEST_F(Special, MarkTieWithADigitalLevel) {
-    strcpy(project.instrument.readType, "数字读数");
-    project.instrument.readTypeCode = GbkCharCode(project.instrument.readType);
-    project.instrument.precision = 0.01;
-    project.instrument.precisionInv = 100;
-    project.staff.division = 1.0;
-    project.limit.SetLevel(LevelSecond, 1.0, project.instrument.readTypeCode);
-    project.limit.isCheckTime = 0;
-    strcpy(project.limit.conditionFlags, "110000000");
+    DigitalLevel();
     Create();
     LevelSection& s = *section;
     std::string error;
