@@ -136,8 +136,9 @@ class LevelSection {
     // ---- special operations of the section menu (sectionriver.cpp) ----
     // "短跨河": the crossing station observed twice with the river sight
     // length, the two height differences compared with riverLimit, the
-    // averaged station recorded after its "TR" event. maxSightLength is
-    // always put back. 1 when the station was accepted.
+    // averaged station recorded after its "TR" event. Before stations 1, 6,
+    // 11, ... the staff temperature is asked first, as in the station loop.
+    // maxSightLength is always put back. 1 when the station was accepted.
     int ShortTraverseRiver();
     // "上下标志联测": a mark observed twice in the fixed mark order, the
     // "UD" event and the ".ud" file. No sum or station count changes. 1 when

@@ -59,6 +59,10 @@ int LevelSection::ShortTraverseRiver() {
                MsgBoxOkCancel, "短跨河确认", 0, 0, 0, 0) == KeyEsc)
         return 0;
     if (!info.GetInfo()) return 0;
+    // The crossing is the station due for the staff temperature when it
+    // stands where the loop would ask for one: the temperature it stores is
+    // then the one typed for it.
+    if (stationCount % 5 == 0 && !AskTemperature()) return 0;
     RiverSightLength sight(limit);
 
     char line[32];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "httextbox.h"
+#include "recordscan.h"
 #include "section_rig.h"
 #include "utils.h"
 
@@ -25,6 +26,8 @@ std::string Plain(const std::string& encoded) {
 
 // The conditions form (image and weather) accepted as it stands.
 const std::string kConditions = "Enter Enter ";
+// The staff temperature, asked before stations 1, 6, 11, ...
+const std::string kTemperature = "21.5 Enter 21.5 Enter ";
 
 class Special : public Section {
   protected:
@@ -100,8 +103,9 @@ TEST_F(Special, RiverCrossingRecordsTheAveragedStationAfterItsEvent) {
     Create();
     LevelSection& s = *section;
     ASSERT_DOUBLE_EQ(project.limit.riverLimit, 1.5);
-    sim::Run run = Do([&] { return s.ShortTraverseRiver(); },
-                      "Enter " + kConditions + Station(true, 0) + Station(true, 24) + "Enter");
+    sim::Run run =
+        Do([&] { return s.ShortTraverseRiver(); },
+           "Enter " + kConditions + kTemperature + Station(true, 0) + Station(true, 24) + "Enter");
     ASSERT_EQ(run.result, 1) << run.Render();
     EXPECT_FALSE(run.exhausted);
     EXPECT_TRUE(Shows(run, "短跨河第一次")) << run.Render();
@@ -133,6 +137,33 @@ TEST_F(Special, RiverCrossingRecordsTheAveragedStationAfterItsEvent) {
     EXPECT_DOUBLE_EQ(s.station->backDistance, 60);
 }
 
+// A crossing that is station 6 is asked for the staff temperature like any
+// station due for one: the record's station 6 carries the temperature typed
+// for it, not station 1's, and station 7 none.
+TEST_F(Special, RiverCrossingDueForTheTemperatureAsksForIt) {
+    Create();
+    LevelSection& s = *section;
+    Observe(5);  // each with 21.5
+    long first[10], second[10];
+    Readings(first, true, 0);
+    Readings(second, true, 24);
+    sim::Run run =
+        Do([&] { return s.ShortTraverseRiver(); },
+           "Enter " + kConditions + "18.5 Enter 18.5 Enter " + ReadingKeys("56720138", first) +
+               ReadingKeys("56720138", second) + "Enter");
+    ASSERT_EQ(run.result, 1) << Dump(run);
+    EXPECT_TRUE(Shows(run, "输入标尺温度")) << Dump(run);
+    Observe(7);
+    const char* temperatures[] = {"21.50", "", "", "", "", "18.50", ""};
+    for (int n = 1; n <= 7; ++n) {
+        char text[256];
+        ASSERT_EQ(Do([&] { return ReadStationText(s.filePath, n, text, sizeof text); }).result, 1);
+        std::vector<std::string> fields = Split(text, ' ');
+        EXPECT_EQ(fields.size() == 12 ? fields.back() : "", temperatures[n - 1])
+            << n << ": " << text;
+    }
+}
+
 // Every way a crossing fails puts the sight length back and records nothing.
 TEST_F(Special, FailedRiverCrossingRestoresTheSightLengthAndRecordsNothing) {
     Create();
@@ -143,14 +174,17 @@ TEST_F(Special, FailedRiverCrossingRestoresTheSightLengthAndRecordsNothing) {
         double distDiffSum;
         const char* message;
     } cases[] = {
-        {"1.6 mm apart", "Enter " + kConditions + Station(true, 0) + Station(true, 32) + "Enter", 0,
+        {"1.6 mm apart",
+         "Enter " + kConditions + kTemperature + Station(true, 0) + Station(true, 32) + "Enter", 0,
          "短跨河测量高差之差超限,短跨河失败"},
-        {"left in the first observation", "Enter " + kConditions + "\"-2\" Enter Enter", 0,
-         nullptr},
+        {"left in the first observation",
+         "Enter " + kConditions + kTemperature + "\"-2\" Enter Enter", 0, nullptr},
+        {"temperature form left", "Enter " + kConditions + "Fn 4 Enter", 0, nullptr},
         {"left in the second observation",
-         "Enter " + kConditions + Station(true, 0) + "\"-2\" Enter Enter", 0, nullptr},
+         "Enter " + kConditions + kTemperature + Station(true, 0) + "\"-2\" Enter Enter", 0,
+         nullptr},
         {"accumulated distance difference",
-         "Enter " + kConditions + Station(true, 0) + Station(true, 0) + "Enter", 3.5,
+         "Enter " + kConditions + kTemperature + Station(true, 0) + Station(true, 0) + "Enter", 3.5,
          "视距累差超出限制"},
         {"not confirmed", "Esc", 0, nullptr},
     };
