@@ -419,21 +419,24 @@ char* LevelStation::SaveToStr() {
 
 int LevelStation::GetDitigalData(int, int*) { return 1; }
 
-void DrawSpendTime(int ticks) {
+void DrawSpendTime(int elapsedMs) {
     int half = pda.ScreenCols / 2;
-    unsigned h = pda.GetHaltCount();
-    // A halt count below 10 (the first 10 ms after a start) would make the
-    // period 0, and below 20 a period of 1 that never gives 1: then every
-    // call draws.
-    unsigned period = h / 10;
-    if (period > 1 && (unsigned)ticks % period != 1) return;
     int span = half - 3 > 0 ? half - 3 : 1;
-    int off = (int)(((unsigned)ticks / (h > 0 ? h : 1)) % (unsigned)span) + 2;
+    // The arrow walks once across its half of the row in the time the level
+    // is given to answer, a step every kLevelTimeoutMs / span: where it
+    // stands shows how much of that time has gone, on any terminal (the
+    // device's halt count is its uptime, of no use for the steps).
+    int part = elapsedMs < 0 ? 0 : elapsedMs >= kLevelTimeoutMs ? kLevelTimeoutMs - 1 : elapsedMs;
+    int off = part * span / kLevelTimeoutMs + 2;
     int row = pda.ScreenRows / 2 + 1;
-    if (DrawFlag == 1)
+    // The track is cleared first: the arrow is not left where it stood.
+    if (DrawFlag == 1) {
+        PrintField(half + 2, row, span + 2, "");
         pda.Print(half + off, row, "=>", 1);
-    else
+    } else {
+        PrintField(half - span - 1, row, span + 2, "");
         pda.Print(half - off, row, "<=", 1);
+    }
     pda.Refresh();
 }
 

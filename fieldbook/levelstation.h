@@ -176,8 +176,11 @@ class LevelStation {
     int AskDigital(int index);
 };
 
-// Waiting animation while the digital level measures.
-void DrawSpendTime(int ticks);
+// Waiting animation while the digital level measures, `elapsedMs` after the
+// request: an arrow toward the staff being read ("=>" while DrawFlag is 1,
+// the front; "<=" the back) that crosses its half of the middle row once in
+// the level's time-out.
+void DrawSpendTime(int elapsedMs);
 
 // The row above the last one of the station screen carries two values: the
 // section's accumulated distance difference in its first kSumWidth columns
