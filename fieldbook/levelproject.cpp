@@ -61,9 +61,8 @@ void SkipToBlockEnd(int* file) {
 // Reads the next template of "Project.xml" into `project`: the next block,
 // found by its "<项目" line, that reads whole. Returns 1, or 0 at the end.
 // A block refused for a value it holds is passed over; when its name is
-// `wanted` (may be null), the refusal is copied into why (kRefusalSize
+// `wanted` (may be null), the refusal is copied into why (kRefusedSize
 // bytes).
-enum { kRefusalSize = 96 };
 int ReadNextTemplate(int* file, LevelProject& project, const char* wanted = 0, char* why = 0) {
     static htXml x;
     for (;;) {
@@ -76,7 +75,7 @@ int ReadNextTemplate(int* file, LevelProject& project, const char* wanted = 0, c
         _Lseek(file, start, 0);
         int read = project.LoadFromFile(file);
         if (!read && wanted && why && RefusedSetting()[0] && strcmp(name, wanted) == 0)
-            CopyText(why, RefusedSetting(), kRefusalSize);
+            CopyText(why, RefusedSetting(), kRefusedSize);
         // The search goes on right after this block's first line, whatever a
         // damaged block made the reader take: every "<项目" line gets a read
         // of its own.
@@ -176,7 +175,7 @@ int LevelProject::LoadLastProject() {
 int LevelProject::LoadProject(const char* wanted) {
     char copy[sizeof name];
     CopyText(copy, wanted, sizeof copy);
-    char why[kRefusalSize] = "";
+    char why[kRefusedSize] = "";
     ClearRefusedSetting();
     int* file = OpenFile(kProjectFile, "r+", 0);
     if (!file) return 0;

@@ -444,7 +444,8 @@ void PrintField(int col, int row, int width, const char* text) {
     char field[64];
     if (width > (int)sizeof field - 1) width = (int)sizeof field - 1;
     if (width <= 0) return;
-    int n = GbkFitLength(text ? text : "", width);
+    if (!text) text = "";
+    int n = GbkFitLength(text, width);
     memcpy(field, text, (size_t)n);
     memset(field + n, ' ', (size_t)(width - n));
     field[width] = 0;

@@ -186,7 +186,7 @@ const char* CheckRecordText(const char* text) {
 
 namespace {
 
-char refused[96];
+char refused[kRefusedSize];
 
 }  // namespace
 

@@ -111,7 +111,9 @@ int RecordTextOk(const char* text);
 
 // What was refused last: the record's tag, the attribute and (when it can
 // be shown) its value in quotes, such as "仪器读数精度\"1e-320mm\""; "" when
-// nothing was refused since ClearRefusedSetting.
+// nothing was refused since ClearRefusedSetting. At most kRefusedSize - 1
+// bytes.
+enum { kRefusedSize = 96 };
 const char* RefusedSetting();
 void ClearRefusedSetting();
 // Notes the refusal of attribute `attr` of the record `tag` whose value text
