@@ -298,8 +298,9 @@ extern htTextBox* boxendj;
 extern htTextBox* boxendw;
 
 // Point pickers over the point list "point.txt" (one point a line: name,
-// longitude and latitude separated by blanks). GetPoint lists the names
-// (the first 100 lines that have one) titled "选择点名"; after a choice it
+// longitude and latitude separated by white space). GetPoint lists the names
+// (the first 100 lines that have one that can stand in a record line)
+// titled "选择点名"; after a choice it
 // puts the chosen line's second and third words into lonBox and latBox
 // (both given) and draws them; a word the line lacks gives an empty box.
 // Returns the chosen name (valid until the next pick), or null when there

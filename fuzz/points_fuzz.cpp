@@ -70,10 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     size_t n = strnlen(name, 202);
-    if (n == 0 || n > 200 || strpbrk(name, " \t")) abort();
+    if (n == 0 || n > 200 || strpbrk(name, " \t\v\f\r\n")) abort();
     // The first line of the file whose name is that name, as the picker
     // reads a line: its first 200 bytes without a carriage return at their
-    // end, up to a NUL; the name is what comes before a blank or a tab.
+    // end, up to a NUL; the name is what comes before white space, and it
+    // can stand in a record line.
+    if (!RecordTextOk(name)) abort();
     std::string line;
     bool found = false;
     for (size_t at = 0; !found && at < content.size();) {
@@ -82,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         line = content.substr(at, std::min<size_t>(end - at, 200));
         if (!line.empty() && line.back() == '\r') line.pop_back();
         line = std::string(line.c_str());
-        found = line.substr(0, line.find_first_of(" \t")) == name;
+        found = line.substr(0, line.find_first_of(" \t\v\f\r\n")) == name;
         at = end + 1;
     }
     if (!found) abort();

@@ -406,6 +406,11 @@ TEST_F(Special, PointPickerFillsTheBoxesFromTheChosenLine) {
         {"line past 200 bytes", longLine + "BM05 5 6\n", "Enter", "L" + std::string(199, 'x'), "",
          ""},
         {"the line after it", longLine + "BM05 5 6\n", "Down Enter", "BM05", "5", "6"},
+        // Found by fuzzing: the name ended at a blank or a tab only, while
+        // the coordinates are words separated by any white space.
+        {"a form feed between the words", "BM06\f106.1\v36.2\n", "Enter", "BM06", "106.1", "36.2"},
+        {"a name that cannot stand in a record is not offered",
+         "B\"M\x1c 1 2\nBM<7 1 2\nBM08 108 38\n", "Enter", "BM08", "108", "38"},
         {"Esc", "BM01 104.0520 30.3510\n", "Esc", "", "9", "9"},
     };
     for (const Case& c : cases) {
