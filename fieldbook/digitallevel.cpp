@@ -86,7 +86,7 @@ int RequestLevelMeasurement(LevelMeasurement* out, void (*tick)(int)) {
     _SendComStr((uint8*)kLevelRequest, (uint32)strlen(kLevelRequest));
 
     char line[kLineSize];
-    int len = 0, ended = 0, overflow = 0, received = 0, ticks = 0;
+    int len = 0, ended = 0, overflow = 0, received = 0;
     uint32 start = _GetTickCount();
     while (!ended && _GetTickCount() - start < (uint32)kLevelTimeoutMs) {
         uint8 chunk[32];
@@ -104,7 +104,7 @@ int RequestLevelMeasurement(LevelMeasurement* out, void (*tick)(int)) {
                     overflow = 1;
             }
         }
-        if (tick) tick(++ticks);
+        if (tick) tick((int)(_GetTickCount() - start));
     }
     _CloseCom();
     if (!ended) return received ? LevelPartial : LevelSilent;

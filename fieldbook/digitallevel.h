@@ -36,9 +36,9 @@ enum { kLevelTimeoutMs = 6000, kLevelSliceMs = 100 };
 int ParseLevelAnswer(const char* line, LevelMeasurement* out);
 
 // Opens the port, drops what is waiting in it, sends the request and reads
-// the answer line for at most kLevelTimeoutMs, calling tick(1), tick(2), ...
-// after every slice of the wait (tick may be null). Returns a LevelResult;
-// `out` is written only for LevelOk.
+// the answer line for at most kLevelTimeoutMs, calling tick with the
+// milliseconds gone since the request after every slice of the wait (tick
+// may be null). Returns a LevelResult; `out` is written only for LevelOk.
 int RequestLevelMeasurement(LevelMeasurement* out, void (*tick)(int));
 
 // The message to show for a result other than LevelOk.

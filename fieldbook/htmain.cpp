@@ -138,8 +138,8 @@ int htmain() {
     LevelSection section(&project);
     if (section.LoadStatsVar()) {
         if (section.state != SectionNone) section.ShowSectionMenu();
-    } else {
-        project.LoadLastProject();
+    } else if (!project.LoadLastProject() && RefusedSetting()[0]) {
+        MsgBox(FormatString("上次的项目不能使用:%s的值无效,请重新设置项目", RefusedSetting()));
     }
     int lastKey = 0;
     for (;;) {

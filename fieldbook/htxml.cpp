@@ -11,11 +11,12 @@ inline bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\
 
 }  // namespace
 
-htXml::htXml() : tag(0), count(0) { buf[0] = '\0'; }
+htXml::htXml() : tag(0), count(0), cut(false) { buf[0] = '\0'; }
 
 int htXml::ParseLine(const char* line) {
     count = 0;
     tag = 0;
+    cut = false;
     buf[0] = '\0';
     if (!line) return 0;
     size_t len = 0;
@@ -54,7 +55,10 @@ int htXml::ParseLine(const char* line) {
         names[count] = (short)(name - buf);
         values[count] = (short)(value - buf);
         ++count;
-        if (!closed) break;
+        if (!closed) {
+            cut = true;
+            break;
+        }
     }
     return count;
 }

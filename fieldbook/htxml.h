@@ -25,6 +25,9 @@ class htXml {
     // Tag name of the parsed line ("" when none).
     const char* TagName() const { return buf + tag; }
     int Count() const { return count; }
+    // True when the last value ran to the end of the line without its
+    // closing quote (a line cut inside a value).
+    bool Cut() const { return cut; }
     // Name and value of attribute i (0 <= i < Count()), in the line's order.
     const char* Name(int i) const { return buf + names[i]; }
     const char* Value(int i) const { return buf + values[i]; }
@@ -48,4 +51,5 @@ class htXml {
     short names[kMaxAttrs];
     short values[kMaxAttrs];
     int count;
+    bool cut;
 };

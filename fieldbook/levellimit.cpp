@@ -32,15 +32,16 @@ struct LimitField {
     unsigned char kind;
     unsigned short offset;  // of the member in LevelLimit
     unsigned short size;    // of a text member
+    float lo, hi;           // the values a number may take, in its unit
 };
 
 #define LIMIT_TEXT(member, attr, readName, alsoRead, def)                       \
     {                                                                           \
         attr, readName, alsoRead, "", def, kText, offsetof(LevelLimit, member), \
-            sizeof(LevelLimit::member)                                          \
+            sizeof(LevelLimit::member), 0, 0                                    \
     }
-#define LIMIT_NUMBER(member, attr, readName, unit, def, kind) \
-    { attr, readName, 0, unit, def, kind, offsetof(LevelLimit, member), 0 }
+#define LIMIT_NUMBER(member, attr, readName, unit, def, kind, lo, hi) \
+    { attr, readName, 0, unit, def, kind, offsetof(LevelLimit, member), 0, lo, hi }
 
 // In the order written. The defaults complete a record that lacks an
 // attribute. For the sight length and the sight and reading differences they
@@ -54,23 +55,28 @@ struct LimitField {
 // The reading order is written as 读数顺序模式 and read from 往测奇数 (the
 // office templates' 往测奇数站读数顺序); a record that has only the name the
 // field book writes reads its own order back.
+//
+// A number outside its range is refused when a record is read: heights on a
+// staff up to 5 m, sights up to 500 m, differences of sights up to 50 m (100
+// m over a section), tolerances of readings up to 100 mm (1 m for a river
+// crossing), a 2C of 1000" and 100 readings per sight at most.
 const LimitField kFields[] = {
     LIMIT_TEXT(name, "名称", "名称", 0, ""),
-    LIMIT_NUMBER(minSightHeight, "最小视线高度", "最小视线高度", "mm", "0", kNumber),
-    LIMIT_NUMBER(maxSightHeight, "最大视线高度", "最大视线高度", "mm", "3000", kNumber),
-    LIMIT_NUMBER(minSightLength, "最小视线长度", "最小视线长度", "m", "0", kNumber),
-    LIMIT_NUMBER(maxSightLength, "最大视线长度", "最大视线长度", "m", "30", kNumber),
-    LIMIT_NUMBER(sightDiff, "前后视距差", "前后视距", "m", "0.5", kNumber),
-    LIMIT_NUMBER(sightDiffSum, "视距差累计", "视距差累", "m", "1.5", kNumber),
-    LIMIT_NUMBER(threeWireDiff, "三丝差", "三丝", "mm", "3", kNumber),
-    LIMIT_NUMBER(readingDiff, "标尺两次读数的差", "标尺两次", "mm", "0.3", kNumber),
-    LIMIT_NUMBER(heightDiffDiff, "标尺读数高差的差", "标尺读数", "mm", "0.4", kNumber),
-    LIMIT_NUMBER(interimLimit, "间歇检测限差", "间歇检测", "mm", "0.7", kNumber),
-    LIMIT_NUMBER(max2C, "最大2C值", "最大2C值", "", "40", kNumber),
-    LIMIT_NUMBER(turnPointDiff, "转点差", "转点", "mm", "0.3", kNumber),
-    LIMIT_NUMBER(riverSightLength, "短跨河视线长度", "短跨河视", "m", "100", kNumber),
-    LIMIT_NUMBER(riverLimit, "短跨河限差", "短跨河限", "mm", "1.5", kNumber),
-    LIMIT_NUMBER(digitalReadCount, "数字水准读数次数", "数字水准", "", "1", kWhole),
+    LIMIT_NUMBER(minSightHeight, "最小视线高度", "最小视线高度", "mm", "0", kNumber, 0, 5000),
+    LIMIT_NUMBER(maxSightHeight, "最大视线高度", "最大视线高度", "mm", "3000", kNumber, 0, 5000),
+    LIMIT_NUMBER(minSightLength, "最小视线长度", "最小视线长度", "m", "0", kNumber, 0, 500),
+    LIMIT_NUMBER(maxSightLength, "最大视线长度", "最大视线长度", "m", "30", kNumber, 0, 500),
+    LIMIT_NUMBER(sightDiff, "前后视距差", "前后视距", "m", "0.5", kNumber, 0, 50),
+    LIMIT_NUMBER(sightDiffSum, "视距差累计", "视距差累", "m", "1.5", kNumber, 0, 100),
+    LIMIT_NUMBER(threeWireDiff, "三丝差", "三丝", "mm", "3", kNumber, 0, 100),
+    LIMIT_NUMBER(readingDiff, "标尺两次读数的差", "标尺两次", "mm", "0.3", kNumber, 0, 100),
+    LIMIT_NUMBER(heightDiffDiff, "标尺读数高差的差", "标尺读数", "mm", "0.4", kNumber, 0, 100),
+    LIMIT_NUMBER(interimLimit, "间歇检测限差", "间歇检测", "mm", "0.7", kNumber, 0, 100),
+    LIMIT_NUMBER(max2C, "最大2C值", "最大2C值", "", "40", kNumber, 0, 1000),
+    LIMIT_NUMBER(turnPointDiff, "转点差", "转点", "mm", "0.3", kNumber, 0, 100),
+    LIMIT_NUMBER(riverSightLength, "短跨河视线长度", "短跨河视", "m", "100", kNumber, 0, 500),
+    LIMIT_NUMBER(riverLimit, "短跨河限差", "短跨河限", "mm", "1.5", kNumber, 0, 1000),
+    LIMIT_NUMBER(digitalReadCount, "数字水准读数次数", "数字水准", "", "1", kWhole, 0, 100),
     LIMIT_TEXT(readOrder, "读数顺序模式", "往测奇数", "读数顺序模式", "aBFFB"),
     LIMIT_TEXT(conditionRecord, "观测条件记录", "观测条件", 0, ""),
     LIMIT_TEXT(checkTime, "检查时间", "检查", 0, "否"),
@@ -181,6 +187,7 @@ void LevelLimit::SetRecordDefaults() {
 
 int LevelLimit::LoadFromFile(int* file) {
     static htXml x;
+    static LevelLimit read;
     uint32 start = _Lseek(file, 0, 1);
     if (readline(SystemBuf, file, '>', kReadMax) <= 0 ||
         (x.ParseLine(SystemBuf), strcmp(x.TagName(), "限差") != 0)) {
@@ -188,14 +195,35 @@ int LevelLimit::LoadFromFile(int* file) {
         _Lseek(file, start, 0);
         return 0;
     }
+    ClearRefusedSetting();
+    if (!RecordWhole(x, "限差")) return 0;
+    read = *this;
     for (int i = 0; i < kFieldCount; ++i) {
         const LimitField& f = kFields[i];
-        const char* value = x.GetValue(f.readName, 0);
-        if (!value && f.alsoRead) value = x.GetValue(f.alsoRead, 0);
-        Store(*this, f, value ? value : f.def);
+        const char* name = f.readName;
+        if (!x.GetValue(name, 0) && f.alsoRead && x.GetValue(f.alsoRead, 0)) name = f.alsoRead;
+        int ok = f.kind == kText
+                     ? TakeSettingText(x, "限差", name, f.def, TextOf(read, f), f.size)
+                     : TakeSettingNumber("限差", SettingName(x, name), x.GetValue(name, f.def),
+                                         f.lo, f.hi, f.kind == kWhole, NumberOf(read, f));
+        if (!ok) return 0;
     }
+    // An order the station does not know would give a station without a
+    // single reading.
+    if (ReadOrderPattern(read.readOrder) < 0) {
+        const char* name = x.GetValue("往测奇数", 0) ? "往测奇数" : "读数顺序模式";
+        return RefuseSetting("限差", SettingName(x, name), read.readOrder);
+    }
+    *this = read;
     InitFlag();
     return 1;
+}
+
+int ReadOrderPattern(const char* readOrder) {
+    static const char* const patterns[] = {"BB", "BF", "aB"};
+    for (int i = 0; i < 3; ++i)
+        if (readOrder && strncmp(readOrder, patterns[i], 2) == 0) return i;
+    return -1;
 }
 
 int LevelLimit::FormatRecord(char* buf, int size, const char* protection) const {

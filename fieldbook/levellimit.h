@@ -32,7 +32,10 @@ class LevelLimit {
     // takes its default (SetRecordDefaults), a number that does not start
     // the value reads 0. Returns 0, leaving the object unchanged and the
     // file where it was, when nothing could be read or what was read is not
-    // a "<限差" record.
+    // a "<限差" record. A record with a value that cannot be taken (a number
+    // not finite or out of its field's range, a text that cannot stand in a
+    // record, a reading order the station does not know, a '>' inside a
+    // value) is refused: 0, the object unchanged, RefusedSetting names it.
     int LoadFromFile(int* file);
     // Every member as a record without attributes reads it, then InitFlag:
     // the limits a project block of grade 7 takes when it has no limit
@@ -82,6 +85,11 @@ class LevelLimit {
     int isBackReverse;
     int isDirectDistance;
 };
+
+// The reading-order pattern of a limits' readOrder, by its first two
+// characters: 0 "BB" (back, back, front, front), 1 "BF" (back, front, front,
+// back), 2 "aB" (alternating); -1 for any other text, which gives no order.
+int ReadOrderPattern(const char* readOrder);
 
 // Menu "选择限差" of the limit sets in "level.set". Returns the chosen set's
 // name (valid until the next call), "" after Esc, and null when the

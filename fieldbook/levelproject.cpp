@@ -60,13 +60,22 @@ void SkipToBlockEnd(int* file) {
 
 // Reads the next template of "Project.xml" into `project`: the next block,
 // found by its "<项目" line, that reads whole. Returns 1, or 0 at the end.
-int ReadNextTemplate(int* file, LevelProject& project) {
+// A block refused for a value it holds is passed over; when its name is
+// `wanted` (may be null), the refusal is copied into why (kRefusedSize
+// bytes).
+int ReadNextTemplate(int* file, LevelProject& project, const char* wanted = 0, char* why = 0) {
+    static htXml x;
     for (;;) {
         uint32 start = _Lseek(file, 0, 1);
         if (readline(SystemBuf, file, '\n', kSystemBufSize) < 0) return 0;
         if (!LineBegins(SystemBuf, "<项目")) continue;
+        char name[sizeof project.name];
+        x.ParseLine(SystemBuf);
+        x.GetStringValue(name, "名称", "");
         _Lseek(file, start, 0);
         int read = project.LoadFromFile(file);
+        if (!read && wanted && why && RefusedSetting()[0] && strcmp(name, wanted) == 0)
+            CopyText(why, RefusedSetting(), kRefusedSize);
         // The search goes on right after this block's first line, whatever a
         // damaged block made the reader take: every "<项目" line gets a read
         // of its own.
@@ -91,24 +100,46 @@ LevelProject::LevelProject() {
 
 int LevelProject::LoadFromFile(int* file) {
     static htXml x;
+    // The project as it was, put back when the block is refused for a value
+    // it holds: nothing of such a block is used.
+    static LevelProject before;
+    ClearRefusedSetting();
     if (readline(SystemBuf, file, '\n', kReadMax) <= 0) return 0;
     x.ParseLine(SystemBuf);
-    x.GetStringValue(name, "名称", "");
-    x.GetStringValue(unit, "作业单位", "");
-    x.GetStringValue(levelName, "等级", "");
-    x.GetStringValue(lineMode, "观测方式", "");
-    x.GetStringValue(observer, "观测员", "");
-    x.GetStringValue(recorder, "记录员", "");
-    if (!staff.LoadFromFile(file)) return 0;
-    if (!instrument.LoadFromFile(file)) return 0;
+    before = *this;
+    struct {
+        char* dest;
+        int size;
+        const char* attr;
+    } const texts[] = {
+        {name, sizeof name, "名称"},           {unit, sizeof unit, "作业单位"},
+        {levelName, sizeof levelName, "等级"}, {lineMode, sizeof lineMode, "观测方式"},
+        {observer, sizeof observer, "观测员"}, {recorder, sizeof recorder, "记录员"},
+    };
+    for (unsigned i = 0; i < sizeof texts / sizeof texts[0]; ++i)
+        if (!TakeSettingText(x, "项目", texts[i].attr, "", texts[i].dest, texts[i].size))
+            return Refused(before);
+    // A missing staff or instrument record ends the read with the texts
+    // taken; a refused one leaves the project as it was.
+    if (!staff.LoadFromFile(file)) return RefusedSetting()[0] ? Refused(before) : 0;
+    if (!instrument.LoadFromFile(file)) return RefusedSetting()[0] ? Refused(before) : 0;
     level = (uint8)GetLevel(levelName);
     lineType = GetLineType(lineMode);
     // A block of the project grade without its limit record: the record's
     // defaults, never the zero limits of an empty object.
-    if (level == LevelProjectLimits && !limit.LoadFromFile(file)) limit.SetRecordDefaults();
+    if (level == LevelProjectLimits && !limit.LoadFromFile(file)) {
+        if (RefusedSetting()[0]) return Refused(before);
+        limit.SetRecordDefaults();
+    }
     limit.SetLevel((enumLevel)level, staff.division, instrument.readTypeCode);
     SkipToBlockEnd(file);
     return 1;
+}
+
+int LevelProject::Refused(const LevelProject& before) {
+    // Keeps the refusal: the assignment does not touch it.
+    *this = before;
+    return 0;
 }
 
 int LevelProject::SaveToFile(int* file, short* key) {
@@ -144,18 +175,24 @@ int LevelProject::LoadLastProject() {
 int LevelProject::LoadProject(const char* wanted) {
     char copy[sizeof name];
     CopyText(copy, wanted, sizeof copy);
+    char why[kRefusedSize] = "";
+    ClearRefusedSetting();
     int* file = OpenFile(kProjectFile, "r+", 0);
     if (!file) return 0;
     SkipLine(file);
     // Searched to the end of the file; only a block read whole can be the one
     // searched.
-    while (ReadNextTemplate(file, *this)) {
+    while (ReadNextTemplate(file, *this, copy, why)) {
         if (strcmp(copy, name) == 0) {
             qz_fclose(file);
+            ClearRefusedSetting();
             return 1;
         }
     }
     qz_fclose(file);
+    // What refused the template searched, not any other.
+    ClearRefusedSetting();
+    if (why[0]) RefuseSetting(why, "", 0);
     return 0;
 }
 
@@ -216,6 +253,12 @@ int LevelProject::Config() {
         SaveOrWarn(*this);
         MsgBox("找到预定义同名项目，自动读入项目");
         return 1;
+    }
+    if (RefusedSetting()[0]) {
+        // A template of that name with a value the field book cannot take:
+        // not used, and not replaced by the forms under its name.
+        MsgBox(FormatString("项目模板%s不能使用:%s的值无效", typed, RefusedSetting()));
+        return 0;
     }
     LoadLastProject();
     CopyText(name, typed, sizeof name);

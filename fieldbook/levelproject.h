@@ -26,6 +26,10 @@ class LevelProject {
     // (LevelLimit::SetRecordDefaults). The block is read up to and with its
     // "</项目>" line, passing over records its grade does not read; the first
     // line of a next block is left for the next read.
+    // A block with a value that cannot be taken (a text of the first line
+    // that cannot stand in a record, or a record refused by its own loader)
+    // is refused: 0, the project exactly as before, RefusedSetting names the
+    // value.
     int LoadFromFile(int* file);
     // Writes one project block; `key` (may be null) chains every protection
     // value. Returns 1 when written, 0 when a write failed.
@@ -41,7 +45,8 @@ class LevelProject {
     // project's own name). Blocks that cannot be read are passed over: the
     // search goes on at the next "<项目" line. Returns 1 with it loaded; 0
     // when there is none (the project then holds the last template read, if
-    // any).
+    // any). When the template of that name was refused for a value it
+    // holds, RefusedSetting names the value (else it is "").
     int LoadProject(const char* name);
 
     // Form for the project name, with the template menu on the space key.
@@ -55,7 +60,9 @@ class LevelProject {
     int ConfigGroup();
     // The whole dialogue: name, then either a template of that name or the
     // forms for unit, group, instrument and staff; the project is written to
-    // "lastprj.xml". Returns 1 when configured, 0 when cancelled.
+    // "lastprj.xml". Returns 1 when configured, 0 when cancelled or when the
+    // template of the name typed holds a value that cannot be taken (the
+    // observer is told which).
     int Config();
     // Paged message box "项目信息".
     void View();
@@ -71,6 +78,10 @@ class LevelProject {
     LevelLimit limit;
     LevelStaff staff;
     LevelInstrument instrument;
+
+  private:
+    // Puts the project back as it was before a refused block; returns 0.
+    int Refused(const LevelProject& before);
 };
 
 // SaveLastProject, telling the observer in a message box when "lastprj.xml"

@@ -352,14 +352,17 @@ int LevelSection::ObserveLines(int index) {
 
 int LevelSection::ReadStation() {
     if (!CheckTime()) return 0;
+    if (!station || !station->CheckOrder()) return 0;
     pda.ClrScr();
     for (;;) {
         if (stationCount % 5 == 0 && !AskTemperature()) return 0;
+        // Cleared fields: after a roll-back or a smaller sum no character of
+        // the longer text shown before stays.
         char line[32];
         qz_snprintf(line, sizeof line, "测站:%d", stationCount + 1);
-        pda.Print(1, pda.ScreenRows, line, 1);
-        qz_snprintf(line, sizeof line, "累差:%.1lf", distDiffSum);
-        pda.Print(1, pda.ScreenRows - 1, line, 1);
+        PrintField(1, pda.ScreenRows, kSumWidth, line);
+        PrintField(1, pda.ScreenRows - 1, kSumWidth,
+                   FitNumber(line, sizeof line, kSumWidth, "累差:", distDiffSum, 1));
         if (!ObserveLines(stationCount)) return 0;
         if (!LeftCheckDistSubSum() || (TwoLines() && !RightCheckDistSubSum())) continue;
         AcceptStation();
@@ -381,18 +384,22 @@ void LevelSection::PutBack(const Sums& kept) {
     rightHeightSum = kept.rightHeight;
 }
 
+void LevelSection::SumDistances(const LevelStation& st, int sign, double* distance, double* diff) {
+    *distance =
+        LevelStation::StoredDistance(*distance + sign * (st.frontDistance + st.backDistance));
+    *diff = LevelStation::StoredDistance(*diff + sign * (st.backDistance - st.frontDistance));
+}
+
 int LevelSection::AcceptStation() {
     const Sums saved = KeepSums();
     const int savedErrors = errorStations, savedRightErrors = rightErrorStations;
     errorStations += station->stationError;
     stationCount += 1;
-    distanceSum += station->frontDistance + station->backDistance;
-    distDiffSum += station->backDistance - station->frontDistance;
+    SumDistances(*station, 1, &distanceSum, &distDiffSum);
     heightSum += station->GetHeight();
     if (TwoLines()) {
         rightErrorStations += station2->stationError;
-        rightDistanceSum += station2->frontDistance + station2->backDistance;
-        rightDistDiffSum += station2->backDistance - station2->frontDistance;
+        SumDistances(*station2, 1, &rightDistanceSum, &rightDistDiffSum);
         rightHeightSum += station2->GetHeight();
     }
     char* attrs = station->extraAttrs;

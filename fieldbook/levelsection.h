@@ -136,8 +136,9 @@ class LevelSection {
     // ---- special operations of the section menu (sectionriver.cpp) ----
     // "短跨河": the crossing station observed twice with the river sight
     // length, the two height differences compared with riverLimit, the
-    // averaged station recorded after its "TR" event. maxSightLength is
-    // always put back. 1 when the station was accepted.
+    // averaged station recorded after its "TR" event. Before stations 1, 6,
+    // 11, ... the staff temperature is asked first, as in the station loop.
+    // maxSightLength is always put back. 1 when the station was accepted.
     int ShortTraverseRiver();
     // "上下标志联测": a mark observed twice in the fixed mark order, the
     // "UD" event and the ".ud" file. No sum or station count changes. 1 when
@@ -247,6 +248,11 @@ class LevelSection {
     };
     Sums KeepSums() const;
     void PutBack(const Sums& kept);
+    // Adds the sight distances of `st` to a line's distance and difference
+    // sums (sign 1), or takes them away (sign -1). The sums stay what the
+    // station records add up to: 0.01 m like every stored distance, so that
+    // a roll-back leaves no residue of binary rounding.
+    static void SumDistances(const LevelStation& st, int sign, double* distance, double* diff);
     // Station loop pieces. ObserveLines observes the station after
     // `index` accepted ones (both lines in the two-line mode).
     int AskTemperature();
@@ -292,8 +298,9 @@ extern htTextBox* boxendj;
 extern htTextBox* boxendw;
 
 // Point pickers over the point list "point.txt" (one point a line: name,
-// longitude and latitude separated by blanks). GetPoint lists the names
-// (the first 100 lines that have one) titled "选择点名"; after a choice it
+// longitude and latitude separated by white space). GetPoint lists the names
+// (the first 100 lines that have one that can stand in a record line)
+// titled "选择点名"; after a choice it
 // puts the chosen line's second and third words into lonBox and latBox
 // (both given) and draws them; a word the line lacks gives an empty box.
 // Returns the chosen name (valid until the next pick), or null when there

@@ -21,7 +21,13 @@ enum { kReadMax = 1024, kLineSize = 640 };
 
 char lineBuf[kLineSize];
 
-const double kDefaultPrecision = 0.01;
+// The value text of a staff division or an instrument precision, or `def`
+// when there is none or it is 0 (also a text that is no number): a project
+// never configured writes 0, and such a value means "not set", never a
+// scale of nothing.
+const char* Unset(const char* value, const char* def) {
+    return value && qz_atof(value) != 0 ? value : def;
+}
 
 int FormRun(htForm& form, const char* title) {
     return form.Run(title, 1, 1, pda.ScreenRows, pda.ScreenCols, false) != htForm::Left;
@@ -38,11 +44,25 @@ int LevelStaff::LoadFromFile(int* file) {
     if (readline(SystemBuf, file, '>', kReadMax) <= 0) return 0;
     x.ParseLine(SystemBuf);
     if (strcmp(x.TagName(), "标尺") != 0) return 0;
-    x.GetStringValue(staff1No, "标尺1编号", "");
-    x.GetStringValue(staff2No, "标尺2编号", "");
-    staff1Const = qz_atol(x.GetValue("标尺1常数", "0"));
-    staff2Const = qz_atol(x.GetValue("标尺2常数", "0"));
-    division = qz_atof(x.GetValue("最小分划", "1"));
+    ClearRefusedSetting();
+    // Taken only when every value can be: constants of whole millimetres
+    // below 100 m, a division from 0.01 mm to 10 mm.
+    LevelStaff read;
+    double const1 = 0, const2 = 0;
+    const char* tag = "标尺";
+    if (!RecordWhole(x, tag) ||
+        !TakeSettingText(x, tag, "标尺1编号", "", read.staff1No, sizeof read.staff1No) ||
+        !TakeSettingText(x, tag, "标尺2编号", "", read.staff2No, sizeof read.staff2No) ||
+        !TakeSettingNumber(tag, SettingName(x, "标尺1常数"), x.GetValue("标尺1常数", "0"), 0, 99999,
+                           1, &const1) ||
+        !TakeSettingNumber(tag, SettingName(x, "标尺2常数"), x.GetValue("标尺2常数", "0"), 0, 99999,
+                           1, &const2) ||
+        !TakeSettingNumber(tag, SettingName(x, "最小分划"), Unset(x.GetValue("最小分划", 0), "1"),
+                           0.01, 10, 0, &read.division))
+        return 0;
+    read.staff1Const = (long)const1;
+    read.staff2Const = (long)const2;
+    *this = read;
     return 1;
 }
 
@@ -95,18 +115,26 @@ int LevelInstrument::LoadFromFile(int* file) {
     if (readline(SystemBuf, file, '>', kReadMax) <= 0) return 0;
     x.ParseLine(SystemBuf);
     if (strcmp(x.TagName(), "仪器") != 0) return 0;
-    x.GetStringValue(type, "类型", "");
-    x.GetStringValue(number, "编号", "");
-    x.GetStringValue(check2C, "检查2C", "");
-    addConst = qz_atof(x.GetValue("加常数", "0"));
-    precision = qz_atof(x.GetValue("读数精度", "0.01"));
-    // 1/precision scales every reading: a zero, negative or endless value
-    // would make them all infinite or wrong, so it takes the default.
-    if (!(precision > 0 && precision < 1e6)) precision = kDefaultPrecision;
-    x.GetStringValue(readType, "读数类型", "");
-    precisionInv = 1 / precision;
-    readTypeCode = GbkCharCode(readType);
-    isCheck2C = BeginsWith(check2C, "检");
+    ClearRefusedSetting();
+    // Taken only when every value can be. 1/precision scales every reading:
+    // from 0.0001 mm to 10 mm it stays finite and keeps a staff's readings
+    // within 32 bits; an additive constant is within 10 m.
+    LevelInstrument read;
+    const char* tag = "仪器";
+    if (!RecordWhole(x, tag) || !TakeSettingText(x, tag, "类型", "", read.type, sizeof read.type) ||
+        !TakeSettingText(x, tag, "编号", "", read.number, sizeof read.number) ||
+        !TakeSettingText(x, tag, "检查2C", "", read.check2C, sizeof read.check2C) ||
+        !TakeSettingNumber(tag, SettingName(x, "加常数"), x.GetValue("加常数", "0"), -10, 10, 0,
+                           &read.addConst) ||
+        !TakeSettingNumber(tag, SettingName(x, "读数精度"),
+                           Unset(x.GetValue("读数精度", 0), "0.01"), 0.0001, 10, 0,
+                           &read.precision) ||
+        !TakeSettingText(x, tag, "读数类型", "", read.readType, sizeof read.readType))
+        return 0;
+    read.precisionInv = 1 / read.precision;
+    read.readTypeCode = GbkCharCode(read.readType);
+    read.isCheck2C = BeginsWith(read.check2C, "检");
+    *this = read;
     return 1;
 }
 

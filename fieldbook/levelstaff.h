@@ -13,8 +13,12 @@ class LevelStaff {
     LevelStaff();
 
     // Reads the "<标尺" record (up to its ">"). Missing attributes: numbers
-    // "", constants 0, division 1. Returns 0, leaving the object unchanged,
-    // when nothing could be read or the record read is not a staff record.
+    // "", constants 0, division 1 (also for a division of 0, which a project
+    // never configured writes). Returns 0, leaving the object unchanged,
+    // when nothing could be read or the record read is not a staff record,
+    // and when a value cannot be taken (RefusedSetting names it): a staff
+    // number that cannot stand in a record, a constant outside 0..99999, a
+    // division outside 0.01..10 mm, a '>' inside a value.
     int LoadFromFile(int* file);
     // Writes the record; `key` (may be null) chains its protection value.
     // Returns 1 when written, 0 when the file is null or the write failed.
@@ -40,12 +44,14 @@ class LevelInstrument {
     LevelInstrument();
 
     // Reads the "<仪器" record (up to its ">"). Missing attributes: texts "",
-    // precision 0.01 mm, addConst 0. A precision that is not a positive
-    // finite number (0 in a damaged or hand-made file) is corrected to that
-    // default, so that precisionInv is always finite. Sets precisionInv,
-    // readTypeCode and isCheck2C. Returns 0, leaving the object unchanged,
-    // when nothing could be read or the record read is not an instrument
-    // record.
+    // precision 0.01 mm (also for a precision of 0, which a project never
+    // configured writes), addConst 0. Sets precisionInv, readTypeCode and
+    // isCheck2C. Returns 0, leaving the object unchanged, when nothing could
+    // be read or the record read is not an instrument record, and when a
+    // value cannot be taken (RefusedSetting names it): a text that cannot
+    // stand in a record, a precision outside 0.0001..10 mm (its inverse
+    // scales every reading), an additive constant beyond 10 m, a '>' inside
+    // a value.
     int LoadFromFile(int* file);
     // Writes the record; `key` (may be null) chains its protection value.
     // Returns 1 when written, 0 when the file is null or the write failed.

@@ -20,8 +20,9 @@
 #include "qzlibex.h"
 #include "timefmt.h"
 
-const char* lvlstr[5] = {"上丝", "下丝", "基本分划", "辅助分划", "距离"};
-const char* digitalstr[5] = {"", "", "第一次", "第二次", ""};
+const char* const lvlstr[5] = {"上丝", "下丝", "基本分划", "辅助分划", "距离"};
+const char* const digitalstr[5] = {"", "", "第一次", "第二次", ""};
+const char* const redblackstr[4] = {"后视黑面读数", "后视红面读数", "前视黑面读数", "前视红面读数"};
 int DrawFlag = 0;
 
 namespace {
@@ -45,7 +46,8 @@ int ParseReading(const char* text, long* out) {
 }
 
 // A distance: optional sign, digits with at most one point, at least one
-// digit. Read with qzlib's own conversion, which no host locale changes.
+// digit. Read with qzlib's own conversion, which no host locale changes, and
+// kept as the record keeps it.
 int ParseDistance(const char* text, double* out) {
     const char* p = text;
     if (*p == '-' || *p == '+') ++p;
@@ -59,7 +61,7 @@ int ParseDistance(const char* text, double* out) {
             return 0;
     }
     if (!digits) return 0;
-    *out = _atof((char*)text);
+    *out = LevelStation::StoredDistance(_atof((char*)text));
     return 1;
 }
 
@@ -78,12 +80,6 @@ LevelStation::LevelStation(LevelProject* p, LevelSection* s) {
     limit = p ? &p->limit : 0;
     info = s ? &s->info : 0;
     readTypeCode = p ? p->instrument.readTypeCode : 0;
-    if (s && (s->frontStaffConst == 4787 || s->frontStaffConst == 4687)) {
-        lvlstr[0] = "后视黑面读数";
-        lvlstr[1] = "后视红面读数";
-        digitalstr[0] = "前视黑面读数";
-        digitalstr[1] = "前视红面读数";
-    }
     if (p) {
         division = p->staff.division;
         precisionInv = p->instrument.precisionInv;
@@ -103,6 +99,19 @@ LevelStation::LevelStation(LevelProject* p, LevelSection* s) {
 
 int LevelStation::IsManual() const { return readTypeCode == GbkCharCode("输"); }
 
+int LevelStation::RedBlackStaffs() const {
+    if (!section) return 0;
+    long b = section->backStaffConst, f = section->frontStaffConst;
+    return b == 4687 || b == 4787 || f == 4687 || f == 4787;
+}
+
+const char* LevelStation::Label(int index) const {
+    int basicOrAux = index % 5 == 2 || index % 5 == 3;
+    if (IsManual() && basicOrAux && RedBlackStaffs())
+        return redblackstr[(index >= 5 ? 2 : 0) + index % 5 - 2];
+    return labels[index % 5];
+}
+
 void LevelStation::MakeOrderStr(char* first, char* second) {
     first[0] = second[0] = 0;
     if (!limit) return;
@@ -116,13 +125,7 @@ void LevelStation::MakeOrderStr(char* first, char* second) {
         {{"01275683", "01275683"}, {"427983", "427983"}, {"2783", "2783"}},
         {{"01275683", "56720138"}, {"427983", "972438"}, {"2783", "7238"}},
     };
-    int row = -1;
-    if (strncmp(pattern, "BB", 2) == 0)
-        row = 0;
-    else if (strncmp(pattern, "BF", 2) == 0)
-        row = 1;
-    else if (strncmp(pattern, "aB", 2) == 0)
-        row = 2;
+    int row = ReadOrderPattern(pattern);
     if (row < 0) return;
     strcpy(first, orders[row][column][0]);
     strcpy(second, orders[row][column][1]);
@@ -146,7 +149,8 @@ int LevelStation::MeasureDigital(int index) {
     }
     *(long*)valuePtr[index] = (long)floor(units + 0.5);
     int distance = index < 5 ? 4 : 9;
-    *(double*)valuePtr[distance] = m.distanceM;
+    // The level gives 0.00001 m; the record keeps 0.01 m.
+    *(double*)valuePtr[distance] = StoredDistance(m.distanceM);
     SetFlag(index);
     SetFlag(distance);
     return 1;
@@ -169,8 +173,17 @@ int LevelStation::AskDigital(int index) {
     }
 }
 
+int LevelStation::CheckOrder() {
+    if (orderLength > 0) return 1;
+    MsgBox(FormatString("读数顺序模式\"%s\"没有可观测的读数,请检查项目的限差设置",
+                        limit ? limit->readOrder : ""));
+    return 0;
+}
+
 int LevelStation::ReadStation(int stationIndex, int* order, int count, char* backName,
                               char* frontName) {
+    // A station without a single reading would be accepted as it stands.
+    if (order ? count <= 0 : !CheckOrder()) return 0;
     extraAttrs[0] = 0;
     backLabel = backName ? backName : "后尺";
     frontLabel = frontName ? frontName : "前尺";
@@ -185,6 +198,8 @@ int LevelStation::ReadStation(int stationIndex, int* order, int count, char* bac
     if (count > kOrderSize) count = kOrderSize;
 
     retryCount = stationError = enteredMask = 0;
+    // The 2C shown is this station's: none until its readings give one.
+    twoCValue = 0;
     observedIndex = stationIndex;
     int position = 0;
     htTextBox box(kBoxChars, 0, 0, 0, 0, TextBoxNumber);
@@ -213,8 +228,7 @@ int LevelStation::ReadStation(int stationIndex, int* order, int count, char* bac
             }
         }
         if (key == KeyFunction) {
-            ShowSurvyMenu();
-            int item = GetLastMenuKey();
+            int item = ShowSurvyMenu();
             if (item == 1)
                 ShowHelp();
             else if (item == 2)
@@ -314,13 +328,14 @@ void LevelStation::DrawStation(int index) {
     }
 
     char title[48];
-    qz_snprintf(title, sizeof title, "%s%s", front ? frontLabel : backLabel, labels[index % 5]);
+    qz_snprintf(title, sizeof title, "%s%s", front ? frontLabel : backLabel, Label(index));
     pda.PrintAlign(1, title, AlignCenter, 1);
 
     if (IsManual() && project && project->instrument.isCheck2C == 1) {
         char text[40];
-        qz_snprintf(text, sizeof text, "2C:%.2lf", twoCValue);
-        pda.Print(10, rows - 1, text, 1);
+        int width = cols - kSumWidth;
+        PrintField(kSumWidth + 1, rows - 1, width,
+                   FitNumber(text, sizeof text, width, " 2C:", twoCValue, 2));
     }
 
     pda.DrawRect(0, 0, w - 1, h - 1, 1);
@@ -334,17 +349,20 @@ int LevelStation::ShowSurvyMenu() {
     menu.AddItem(4, "返回观测", "使用帮助", "重测本站", "回主菜单");
     if (BeginsWith(backLabel, "后")) menu.AddItem("设置前视点名");
     const char* chosen = menu.Run(3, 7);
-    if (!chosen || !BeginsWith(chosen, "设")) return 1;
+    // The index of this menu's own choice: the point-name form below runs
+    // menus of its own, which change the last menu key of the module.
+    int item = menu.selected;
+    if (!chosen || !BeginsWith(chosen, "设")) return item;
 
     char name[25] = "", remark[25] = "无";
     htForm form;
     form.AddFull(24, "", "照准点名", CheckRecordText, 0, TextBoxText)->BindVar(name);
     form.AddFull(24, "无", "备注", CheckRecordText, 0, TextBoxText)->BindVar(remark);
-    if (form.Run("设置照准点名信息") != htForm::Done) return 0;
+    if (form.Run("设置照准点名信息") != htForm::Done) return item;
     // Both texts passed the box checks, so neither holds a quote; the
     // attributes fit in extraAttrs with room for the section's sums.
     qz_snprintf(extraAttrs, sizeof extraAttrs, " 点名=\"%s\" 备注=\"%s\"", name, remark);
-    return 1;
+    return item;
 }
 
 void LevelStation::ShowHelp() {
@@ -385,6 +403,13 @@ double LevelStation::GetHeight() {
     return StationHeight(backBasic, backAux, frontBasic, frontAux, readingScale);
 }
 
+double LevelStation::StoredDistance(double metres) { return JiouCut(metres, 2); }
+
+double LevelStation::WireDistance(long upper, long lower) const {
+    double addConst = project ? project->instrument.addConst : 0;
+    return StoredDistance(StadiaDistance(upper, lower, division, addConst));
+}
+
 char* LevelStation::SaveToStr() {
     qz_snprintf(dataText, sizeof dataText, "%ld %ld %ld %ld %.2lf %ld %ld %ld %ld %.2lf", backBasic,
                 backAux, backUpper, backLower, backDistance, frontBasic, frontAux, frontUpper,
@@ -394,20 +419,47 @@ char* LevelStation::SaveToStr() {
 
 int LevelStation::GetDitigalData(int, int*) { return 1; }
 
-void DrawSpendTime(int ticks) {
+void DrawSpendTime(int elapsedMs) {
     int half = pda.ScreenCols / 2;
-    unsigned h = pda.GetHaltCount();
-    // A halt count below 10 (the first 10 ms after a start) would make the
-    // period 0, and below 20 a period of 1 that never gives 1: then every
-    // call draws.
-    unsigned period = h / 10;
-    if (period > 1 && (unsigned)ticks % period != 1) return;
     int span = half - 3 > 0 ? half - 3 : 1;
-    int off = (int)(((unsigned)ticks / (h > 0 ? h : 1)) % (unsigned)span) + 2;
+    // The arrow walks once across its half of the row in the time the level
+    // is given to answer, a step every kLevelTimeoutMs / span: where it
+    // stands shows how much of that time has gone, on any terminal (the
+    // device's halt count is its uptime, of no use for the steps).
+    int part = elapsedMs < 0 ? 0 : elapsedMs >= kLevelTimeoutMs ? kLevelTimeoutMs - 1 : elapsedMs;
+    int off = part * span / kLevelTimeoutMs + 2;
     int row = pda.ScreenRows / 2 + 1;
-    if (DrawFlag == 1)
+    // The track is cleared first: the arrow is not left where it stood.
+    if (DrawFlag == 1) {
+        PrintField(half + 2, row, span + 2, "");
         pda.Print(half + off, row, "=>", 1);
-    else
+    } else {
+        PrintField(half - span - 1, row, span + 2, "");
         pda.Print(half - off, row, "<=", 1);
+    }
     pda.Refresh();
+}
+
+void PrintField(int col, int row, int width, const char* text) {
+    char field[64];
+    if (width > (int)sizeof field - 1) width = (int)sizeof field - 1;
+    if (width <= 0) return;
+    if (!text) text = "";
+    int n = GbkFitLength(text, width);
+    memcpy(field, text, (size_t)n);
+    memset(field + n, ' ', (size_t)(width - n));
+    field[width] = 0;
+    pda.Print(col, row, field, 1);
+}
+
+char* FitNumber(char* buf, int size, int width, const char* label, double value, int decimals) {
+    for (int d = decimals; d >= 0; --d) {
+        int n = qz_snprintf(buf, (size_t)size, "%s%.*lf", label, d, value);
+        if (n >= 0 && n <= width && n < size) return buf;
+    }
+    int n = qz_snprintf(buf, (size_t)size, "%s", label);
+    if (n < 0 || n >= size) n = size - 1;
+    while (n < width && n < size - 1) buf[n++] = '#';
+    buf[n] = 0;
+    return buf;
 }

@@ -19,10 +19,13 @@
 class LevelSection;
 
 // The five reading labels, one per reading index mod 5: manual entry and
-// digital level. Made with red-and-black-face staffs (section front staff
-// constant 4787 or 4687), entries 0 and 1 change for the rest of the run.
-extern const char* lvlstr[5];
-extern const char* digitalstr[5];
+// digital level.
+extern const char* const lvlstr[5];
+extern const char* const digitalstr[5];
+// The basic and auxiliary readings of red-and-black-face staffs (staff
+// constants 4687 and 4787), read by hand: the black and the red face of the
+// back staff (indices 2, 3), then of the front staff (7, 8).
+extern const char* const redblackstr[4];
 
 // 1 while the value asked for is a front reading (the waiting animation
 // points to the front staff), 0 for a back reading.
@@ -54,11 +57,18 @@ class LevelStation {
     // section. order/count: an explicit order (null/0: the station's own).
     // backName/frontName replace "后尺"/"前尺" when not null. Returns 1 when
     // every reading was accepted, 0 when the observer went back to the menu
-    // or the observation window is closed.
+    // or the observation window is closed, and 0 at once when the order
+    // holds no reading (CheckOrder).
     int ReadStation(int stationIndex, int* order, int count, char* backName, char* frontName);
+    // 1 when the station's own orders hold readings; else tells the observer
+    // that the limits' reading order gives none, naming it, and returns 0.
+    int CheckOrder();
     // Draws the station screen for reading `index`.
     void DrawStation(int index);
-    // The function menu; 0 when its point-name form was cancelled, else 1.
+    // The function menu. Returns the index of the item chosen in it (0
+    // 返回观测, 1 使用帮助, 2 重测本站, 3 回主菜单, 4 设置前视点名), -1 after
+    // Esc; 设置前视点名 puts the point name and remark into extraAttrs when
+    // its form is confirmed.
     int ShowSurvyMenu();
     void ShowHelp();
     // Observation-window test and the "剩余..." warning; 0 when observation
@@ -68,6 +78,14 @@ class LevelStation {
     double GetHeight();
     // The ten readings as the record text, into dataText.
     char* SaveToStr();
+    // A sight distance as the record text holds it: rounded to 0.01 m.
+    // Every distance is kept so from the moment it is read, derived or
+    // averaged, so that the checks, the sums, a roll-back and whoever reads
+    // the record all see the same number.
+    static double StoredDistance(double metres);
+    // The stored distance of a pair of stadia wires of this station's staff
+    // and instrument.
+    double WireDistance(long upper, long lower) const;
     int GetDitigalData(int, int*);
 
     // ---- checks ----
@@ -101,10 +119,16 @@ class LevelStation {
 
     // 1 when the station's readings are keyed in by hand.
     int IsManual() const;
+    // 1 when the section's staffs are red-and-black-face staffs (a constant
+    // of 4687 or 4787); asked each time, as the staffs are chosen after the
+    // station objects are made.
+    int RedBlackStaffs() const;
+    // The label of reading `index` after the staff's name.
+    const char* Label(int index) const;
 
     const char* backLabel;
     const char* frontLabel;
-    const char** labels;
+    const char* const* labels;
     LevelProject* project;
     double precisionInv;
     double division;
@@ -133,6 +157,8 @@ class LevelStation {
     // interim check observes earlier stations again.
     int observedIndex;
     void* valuePtr[10];
+    // The latest 2C figure of this station in arc seconds (a staff's own,
+    // then the station's), shown after "2C:"; 0 until its readings give one.
     double twoCValue;
     int firstOrder[kOrderSize];
     int secondOrder[kOrderSize];
@@ -150,5 +176,24 @@ class LevelStation {
     int AskDigital(int index);
 };
 
-// Waiting animation while the digital level measures.
-void DrawSpendTime(int ticks);
+// Waiting animation while the digital level measures, `elapsedMs` after the
+// request: an arrow toward the staff being read ("=>" while DrawFlag is 1,
+// the front; "<=" the back) that crosses its half of the middle row once in
+// the level's time-out.
+void DrawSpendTime(int elapsedMs);
+
+// The row above the last one of the station screen carries two values: the
+// section's accumulated distance difference in its first kSumWidth columns
+// and the station's 2C in the rest, after a blank.
+enum { kSumWidth = 10 };
+
+// Prints `text` at (col, row) in a field of `width` columns and blanks the
+// rest of the field, so that a shorter value never shows characters of a
+// longer one printed there before. A longer text is cut at a whole GBK
+// character.
+void PrintField(int col, int row, int width, const char* text);
+
+// `label` and `value` with as many of `decimals` decimals as fit in `width`
+// columns, into buf (size bytes); a value too wide even without decimals
+// shows as '#'s, never as a number cut short. Returns buf.
+char* FitNumber(char* buf, int size, int width, const char* label, double value, int decimals);

@@ -17,8 +17,12 @@ enum {
     kLineMax = 200,
 };
 
-// Length of the name at the start of a line: up to the first blank.
-int NameLength(const char* line) { return (int)strcspn(line, " \t"); }
+// The words of a line are separated by white space, the characters the
+// reading of its longitude and latitude ("%s") stops at.
+const char kSpace[] = " \t\v\f\r\n";
+
+// Length of the name at the start of a line: up to the first white space.
+int NameLength(const char* line) { return (int)strcspn(line, kSpace); }
 
 // The line of the point list whose name is `name` into line (kLineMax + 1
 // bytes). 1 when found.
@@ -44,7 +48,9 @@ const char* GetPoint(htTextBox* lonBox, htTextBox* latBox) {
     menu.SetTitle("选择点名");
     while (menu.count < kMaxPoints && readline(line, f, '\n', sizeof line) >= 0) {
         line[NameLength(line)] = 0;
-        if (line[0]) menu.AddItem(line);
+        // A name goes into a record line (the start or end point, the mark's
+        // name): one that could not stand there is not offered.
+        if (line[0] && RecordTextOk(line)) menu.AddItem(line);
     }
     qz_fclose(f);
     const char* name = menu.Run(1, 1, 0, pda.ScreenRows, pda.ScreenCols, true);

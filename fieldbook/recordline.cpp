@@ -77,3 +77,7 @@ long StationStaffConst(long number, int back, long sectionBackConst, long sectio
     int odd = number % 2 != 0;
     return (odd == (back != 0)) ? sectionBackConst : sectionFrontConst;
 }
+
+double StadiaDistance(long upper, long lower, double division, double addConst) {
+    return (double)(int32)((uint32)upper - (uint32)lower) * division / 10 + addConst;
+}

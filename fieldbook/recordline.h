@@ -47,3 +47,9 @@ double StationHeight(long backBasic, long backAux, long frontBasic, long frontAu
 // back staff at the back, an even-numbered one at the front. Manual entry
 // keeps each auxiliary reading less this constant.
 long StationStaffConst(long number, int back, long sectionBackConst, long sectionFrontConst);
+
+// Sight distance in metres read with the stadia wires: (upper - lower wire),
+// taken in 32 bits as on the terminal, times `division` mm per unit of the
+// staff's numbering / 10 (the multiplication constant 100 applied to the wire
+// interval in mm), plus the instrument's additive constant `addConst` m.
+double StadiaDistance(long upper, long lower, double division, double addConst);

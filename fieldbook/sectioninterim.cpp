@@ -91,12 +91,10 @@ int LevelSection::StepBack(int endsInterim) {
     // event; a failed write puts everything back.
     const Sums saved = KeepSums();
     const int savedInterim = interim;
-    distanceSum -= station->frontDistance + station->backDistance;
-    distDiffSum -= station->backDistance - station->frontDistance;
+    SumDistances(*station, -1, &distanceSum, &distDiffSum);
     heightSum -= station->GetHeight();
     if (two) {
-        rightDistanceSum -= station2->frontDistance + station2->backDistance;
-        rightDistDiffSum -= station2->backDistance - station2->frontDistance;
+        SumDistances(*station2, -1, &rightDistanceSum, &rightDistDiffSum);
         rightHeightSum -= station2->GetHeight();
     }
     stationCount -= 1;

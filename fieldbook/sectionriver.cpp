@@ -53,12 +53,16 @@ void TwoStations(char* buf, int size, const char* flag, LevelStation* a, LevelSt
 
 int LevelSection::ShortTraverseRiver() {
     if (!limit || !station || !station2 || TwoLines()) return 0;
-    if (!CheckTime()) return 0;
+    if (!CheckTime() || !station->CheckOrder()) return 0;
     if (MsgBox("确认开始短跨河？短跨河功能可以按照规范，在特殊情况下延长观测视距范围，"
                "一二等为100m，三四等为200m",
                MsgBoxOkCancel, "短跨河确认", 0, 0, 0, 0) == KeyEsc)
         return 0;
     if (!info.GetInfo()) return 0;
+    // The crossing is the station due for the staff temperature when it
+    // stands where the loop would ask for one: the temperature it stores is
+    // then the one typed for it.
+    if (stationCount % 5 == 0 && !AskTemperature()) return 0;
     RiverSightLength sight(limit);
 
     char line[32];
@@ -89,12 +93,12 @@ int LevelSection::ShortTraverseRiver() {
         a.backLower = Mean(a.backLower, b.backLower);
         a.frontUpper = Mean(a.frontUpper, b.frontUpper);
         a.frontLower = Mean(a.frontLower, b.frontLower);
-        double addConst = project ? project->instrument.addConst : 0;
-        a.frontDistance = (double)(a.frontUpper - a.frontLower) * a.division / 10 + addConst;
-        a.backDistance = (double)(a.backUpper - a.backLower) * a.division / 10 + addConst;
+        a.frontDistance = a.WireDistance(a.frontUpper, a.frontLower);
+        a.backDistance = a.WireDistance(a.backUpper, a.backLower);
     } else {
-        a.frontDistance = (a.frontDistance + b.frontDistance) * 0.5;
-        a.backDistance = (a.backDistance + b.backDistance) * 0.5;
+        // The mean as the record keeps it, which the sums then add.
+        a.frontDistance = LevelStation::StoredDistance((a.frontDistance + b.frontDistance) * 0.5);
+        a.backDistance = LevelStation::StoredDistance((a.backDistance + b.backDistance) * 0.5);
     }
     if (!CheckDistSubSum()) return 0;
 

@@ -59,13 +59,12 @@ int LevelStation::CheckStationData(int position, int* order) {
         if (i == 2 || i == 3 || i == 7 || i == 8) {
             if (!CheckSight5(*(long*)valuePtr[i])) return backerror(position);
         }
-        double addConst = project ? project->instrument.addConst : 0;
         if (CheckFlag(kFrontUpper | kFrontLower)) {
-            frontDistance = (double)Sub32(frontUpper, frontLower) * division / 10 + addConst;
+            frontDistance = WireDistance(frontUpper, frontLower);
             SetFlag(9);
         }
         if (CheckFlag(kBackUpper | kBackLower)) {
-            backDistance = (double)Sub32(backUpper, backLower) * division / 10 + addConst;
+            backDistance = WireDistance(backUpper, backLower);
             SetFlag(4);
         }
         if (CheckFlag(kFrontUpper | kFrontLower | kFrontBasic) && !CheckFrontUDC())
@@ -169,7 +168,8 @@ int LevelStation::Check2C() {
     double f = (double)Sub32(frontAux, frontBasic) * readingScale / frontDistance;
     double b = (double)Sub32(backAux, backBasic) * readingScale / backDistance;
     double d = (f + b) * 0.5;
-    // The station's latest 2C figure, in arc seconds, for the station screen.
+    // The station's 2C in arc seconds, for the station screen (as each
+    // staff's own 2C before it).
     twoCValue = d * 206.265;
     if (Check2C(d)) return 1;
     MsgBox("2C值超限");
@@ -178,14 +178,18 @@ int LevelStation::Check2C() {
 
 int LevelStation::CheckBack2C() {
     if (!CheckDistance(backDistance)) return 0;
-    if (Check2C((double)Sub32(backAux, backBasic) * readingScale / backDistance)) return 1;
+    double d = (double)Sub32(backAux, backBasic) * readingScale / backDistance;
+    twoCValue = d * 206.265;
+    if (Check2C(d)) return 1;
     MsgBox("2C值超限");
     return 0;
 }
 
 int LevelStation::CheckFront2C() {
     if (!CheckDistance(frontDistance)) return 0;
-    if (Check2C((double)Sub32(frontAux, frontBasic) * readingScale / frontDistance)) return 1;
+    double d = (double)Sub32(frontAux, frontBasic) * readingScale / frontDistance;
+    twoCValue = d * 206.265;
+    if (Check2C(d)) return 1;
     MsgBox("2C值超限");
     return 0;
 }
@@ -216,7 +220,10 @@ int LevelStation::CheckLengthDiff() {
 }
 
 int LevelStation::CheckSanSi(double basic, double distance) {
-    double c = basic / precisionInv;
+    // Both wires rebuilt from the middle reading in millimetres of length on
+    // the staff (readingScale, so that a half-centimetre staff is 3000 mm
+    // long, not 1500) and half the stadia interval, D x 5 mm.
+    double c = basic * readingScale;
     double h = distance * 10 * 0.5;
     if (!NotAbove(c + h, 3000)) {
         MsgBox("上丝读数冒顶");

@@ -10,6 +10,7 @@
 #include "numtext.h"
 #include "codec.h"
 #include "gbktext.h"
+#include "htxml.h"
 
 char SystemBuf[kSystemBufSize];
 
@@ -177,10 +178,70 @@ const char* checkAngle(const char* text) {
 
 const char* CheckRecordText(const char* text) {
     if (!text || !text[0]) return "必须填写信息";
-    for (const unsigned char* p = (const unsigned char*)text; *p; ++p)
-        if (*p == '"' || *p == '<' || *p == '>' || *p < 0x20 || *p == 0x7F)
-            return "不能输入\"<>等符号";
+    if (!RecordTextOk(text)) return "不能输入\"<>等符号";
     return nullptr;
+}
+
+// ---- values read from settings files ----
+
+namespace {
+
+char refused[kRefusedSize];
+
+}  // namespace
+
+int RecordTextOk(const char* text) {
+    if (!text) return 1;
+    for (const unsigned char* p = (const unsigned char*)text; *p; ++p)
+        if (*p == '"' || *p == '<' || *p == '>' || *p < 0x20 || *p == 0x7F) return 0;
+    return 1;
+}
+
+const char* RefusedSetting() { return refused; }
+
+void ClearRefusedSetting() { refused[0] = 0; }
+
+int RefuseSetting(const char* tag, const char* attr, const char* value) {
+    char text[sizeof refused];
+    // The value is shown only when it is short and holds nothing that a
+    // message box could not show.
+    if (value && value[0] && strlen(value) <= 24 && RecordTextOk(value))
+        qz_snprintf(text, sizeof text, "%s%s\"%s\"", tag, attr, value);
+    else
+        qz_snprintf(text, sizeof text, "%s%s", tag, attr);
+    CopyText(refused, text, sizeof refused);
+    return 0;
+}
+
+int RecordWhole(const htXml& x, const char* tag) {
+    if (!x.Cut() || x.Count() == 0) return 1;
+    return RefuseSetting(tag, x.Name(x.Count() - 1), 0);
+}
+
+const char* SettingName(const htXml& x, const char* attr) {
+    size_t n = strlen(attr);
+    for (int i = 0; i < x.Count(); ++i)
+        if (strncmp(x.Name(i), attr, n) == 0) return x.Name(i);
+    return attr;
+}
+
+int TakeSettingText(const htXml& x, const char* tag, const char* attr, const char* def, char* dest,
+                    int size) {
+    const char* value = x.GetValue(attr, def);
+    if (!RecordTextOk(value)) return RefuseSetting(tag, SettingName(x, attr), 0);
+    CopyText(dest, value ? value : "", size);
+    return 1;
+}
+
+int TakeSettingNumber(const char* tag, const char* attr, const char* value, double lo, double hi,
+                      int whole, double* dest) {
+    if (!value) value = "";
+    // Tested as the number the text holds ("inf", "nan" and "1e-320" are
+    // numbers to the conversion), then taken as the field takes it.
+    double v = qz_atof(value);
+    if (!(v >= lo && v <= hi)) return RefuseSetting(tag, attr, value);
+    *dest = whole ? (double)qz_atol(value) : v;
+    return 1;
 }
 
 // ---- grades and line types ----

@@ -95,6 +95,51 @@ const char* checkAngle(const char* text);
 // written. (No GBK character has one of these bytes as its second byte.)
 const char* CheckRecordText(const char* text);
 
+// ---- values read from settings files ----
+//
+// Settings records come from files the field book did not necessarily write
+// (office templates, a copied "lastprj.xml"). Every value is tested before
+// it is taken: a text must be able to stand in a record line, a number must
+// be finite and within what its field allows. A refused record leaves its
+// object unchanged and notes what was refused.
+
+class htXml;
+
+// 1 when `text` can stand as the value of a tagged record: no '"', '<' or
+// '>' and no control character (the empty text can).
+int RecordTextOk(const char* text);
+
+// What was refused last: the record's tag, the attribute and (when it can
+// be shown) its value in quotes, such as "仪器读数精度\"1e-320mm\""; "" when
+// nothing was refused since ClearRefusedSetting. At most kRefusedSize - 1
+// bytes.
+enum { kRefusedSize = 96 };
+const char* RefusedSetting();
+void ClearRefusedSetting();
+// Notes the refusal of attribute `attr` of the record `tag` whose value text
+// is `value` (may be null). Returns 0.
+int RefuseSetting(const char* tag, const char* attr, const char* value);
+
+// 1 when the parsed record of `tag` was read whole. A '>' inside a value
+// ends the record's read there, leaving that value without its closing
+// quote: then the refusal is noted with that attribute and 0 returned.
+int RecordWhole(const htXml& x, const char* tag);
+// The whole name of the first attribute of `x` whose name begins with
+// `attr` (the reader's way of finding one), or attr itself when none does.
+const char* SettingName(const htXml& x, const char* attr);
+// Takes the text of attribute `attr` (def when absent) into dest (size
+// bytes): 1, or 0 with the refusal noted (under the attribute's whole name)
+// when it cannot stand in a record.
+int TakeSettingText(const htXml& x, const char* tag, const char* attr, const char* def, char* dest,
+                    int size);
+// Takes the number of the value text of attribute `attr`, converted as far
+// as it is a number (a unit after it is passed over; a text that does not
+// begin with a number is 0): 1 with it in *dest when it is finite and from
+// lo to hi, else 0 with the refusal noted. `whole` takes the whole-number
+// part.
+int TakeSettingNumber(const char* tag, const char* attr, const char* value, double lo, double hi,
+                      int whole, double* dest);
+
 // ---- grades and line types ----
 
 // Leveling grade. The field book's limits know the national second-order

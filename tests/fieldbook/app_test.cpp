@@ -457,6 +457,42 @@ TEST_F(App, SettingsWritersTellTheObserverAndKeepTheOldFile) {
 
 // A '"', '<' or '>' typed into a box whose text goes into a record is
 // refused with a message, and editing goes on.
+// A template or a last project holding a value the field book cannot take
+// is not used, and the observer is told which value it is.
+TEST_F(App, SettingsWithAValueThatCannotBeTakenAreNotUsed) {
+    // The rows of every screen joined, so that a wrapped message is found.
+    auto shown = [](const sim::Run& run, const std::string& text) {
+        for (const sim::Screen& s : run.screens) {
+            std::string all;
+            for (int row = 1; row <= s.text.rows; ++row) all += Trim(s.Line(row));
+            if (all.find(text) != std::string::npos) return true;
+        }
+        return false;
+    };
+    const std::string last = kDecl + Block("旧项目", "旧单位", "Ni007");
+    Put("lastprj.xml", last);
+    std::string bad = Block("x", "单位X", "Ni002");
+    bad.replace(bad.find("0.1mm"), 5, "1e-320mm");
+    Put("Project.xml", kDecl + bad);
+    LevelProject project;
+    sim::Run run = h.Play("\"x\" Enter Enter", [&] { return project.Config(); });
+    EXPECT_EQ(run.result, 0) << run.Render();
+    EXPECT_FALSE(run.exhausted) << run.Render();
+    EXPECT_TRUE(shown(run, "项目模板x不能使用:仪器读数精度\"1e-320mm\"的值无效")) << run.Render();
+    EXPECT_EQ(run.FirstShowing("测量单位"), -1);  // no forms under the template's name
+    EXPECT_EQ(project.instrument.precision, 0);   // nothing of the template
+    EXPECT_STREQ(project.unit, "");
+    EXPECT_EQ(Slurp("lastprj.xml"), last);
+
+    // At the start a last project with a control character in a name.
+    std::string broken = last;
+    broken.replace(broken.find("观测员=\"甲"), strlen("观测员=\"甲"), "观测员=\"甲\x07");
+    Put("lastprj.xml", broken);
+    run = h.Play("Enter Enter 6", [] { return htmain(); });
+    EXPECT_FALSE(run.exhausted) << run.Render();
+    EXPECT_TRUE(shown(run, "上次的项目不能使用:项目观测员的值无效")) << run.Render();
+}
+
 TEST_F(App, BoxesOfRecordTextsRefuseWhatBreaksTheRecord) {
     struct Case {
         const char* what;

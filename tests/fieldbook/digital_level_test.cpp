@@ -157,21 +157,30 @@ TEST_F(DigitalStation, KeysOfTheDigitalPrompt) {
     EXPECT_TRUE(Shows(run, "确定返回主菜单?"));
 }
 
-TEST_F(DigitalStation, WaitingAnimationWithAHaltCountBelowTen) {
-    // The frozen clock has not moved: the halt count is 0.
+// The waiting arrow steps with the part of the time-out gone, whatever the
+// terminal's uptime (here more than three minutes), and is not left behind.
+TEST_F(DigitalStation, TheWaitingArrowWalksWithTheTimeGone) {
+    simos::AdvanceClock(200000);
+    struct Case {
+        int flag, elapsedMs;
+        std::string row;  // the middle row
+    } cases[] = {
+        {1, 0, std::string(11, ' ') + "=>"},    {1, 3000, std::string(14, ' ') + "=>"},
+        {1, 5950, std::string(17, ' ') + "=>"}, {1, 60000, std::string(17, ' ') + "=>"},
+        {0, 100, std::string(7, ' ') + "<="},   {0, 5950, std::string(1, ' ') + "<="},
+    };
+    sim::Run run;
     DrawFlag = 1;
-    sim::Run run = h.Play("", [] {
-        DrawSpendTime(3);
-        return 0;
-    });
-    // Offset (3 / 1) mod 7 + 2 = 5 from the middle column.
-    EXPECT_EQ(run.final.Line(6), std::string(14, ' ') + "=>");
-    DrawFlag = 0;
-    run = h.Play("", [] {
-        DrawSpendTime(1);
-        return 0;
-    });
-    EXPECT_NE(run.final.Line(6).find("<="), std::string::npos);
+    for (const Case& c : cases) {
+        run = h.Play("", [&] {
+            // A measurement of the other staff starts on a new prompt.
+            if (c.flag != DrawFlag) pda.ClrScr();
+            DrawFlag = c.flag;
+            DrawSpendTime(c.elapsedMs);
+            return 0;
+        });
+        EXPECT_EQ(run.final.Line(6), c.row) << c.flag << " " << c.elapsedMs;
+    }
 }
 
 TEST(DigitalLevelFile, TheHarnessTakesTheLevelFromAFile) {

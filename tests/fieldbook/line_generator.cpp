@@ -43,10 +43,11 @@ class Random {
 long Round(double x) { return lround(x); }
 
 // The lowest and highest line of sight on a staff at d m, mm above its foot,
-// that keep the lower wire 300 mm up and the upper wire and the reading
-// clear of the staff's top, with a margin.
+// that keep the lower wire 300 mm up and both wires, rebuilt from the
+// reading and the distance (half the interval is 5 d mm), on the 3000 mm of
+// the staff, with a margin.
 double LowestSight(double d) { return 300 + 5 * (d - kAddConst) + kMargin; }
-double HighestSight(double d) { return 1500 - 2.5 * d - kMargin; }
+double HighestSight(double d) { return 3000 - 5 * d - kMargin; }
 
 Sight Read(Random& rng, double r, double d, long constant) {
     Sight s;
@@ -170,21 +171,24 @@ void TypeObservation(Keys& k, const Observation& o, long failed = 0) {
     k.Line(keys);
 }
 
+// The temperature form before stations 1, 6, 11, ...
+void Temperature(Keys& k, int stationCount) {
+    if (stationCount % 5 == 0) k.Line("21.5 Enter 21.5 Enter", "staff temperature, twice");
+}
+
 // The conditions form, then two observations of the same points from two
-// set-ups (a river crossing, the marks), and the closing message.
+// set-ups (a river crossing, the marks), and the closing message. A crossing
+// gives the stations before it (stationCount): where the station loop would
+// ask for the staff temperature, the crossing does.
 void TypeTwice(Keys& k, double temperature, const Observation& a, const Observation& b,
-               const std::string& done) {
+               const std::string& done, int stationCount = -1) {
     k.Conditions(temperature);
+    if (stationCount >= 0) Temperature(k, stationCount);
     k.Comment("first observation");
     TypeObservation(k, a);
     k.Comment("second observation, instrument height changed");
     TypeObservation(k, b);
     k.Line("Enter", done);
-}
-
-// The temperature form before stations 1, 6, 11, ...
-void Temperature(Keys& k, int stationCount) {
-    if (stationCount % 5 == 0) k.Line("21.5 Enter 21.5 Enter", "staff temperature, twice");
 }
 
 // The station loop is left at the next station's first reading with "-2",
@@ -432,7 +436,7 @@ Line Make(const Options& options) {
                 k.Comment("station " + std::to_string(st.number) + ": short river crossing, " +
                           Format("true %+.5f m", st.obs.trueHeight));
                 k.Line(MenuDigit(count, "river") + " Enter", "short river crossing, confirmed");
-                TypeTwice(k, temperature, st.obs, st.second, "crossing recorded");
+                TypeTwice(k, temperature, st.obs, st.second, "crossing recorded", count);
                 ++count;
                 continue;
             }

@@ -5,10 +5,12 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "httextbox.h"
+#include "recordscan.h"
 #include "section_rig.h"
 #include "utils.h"
 
@@ -24,6 +26,8 @@ std::string Plain(const std::string& encoded) {
 
 // The conditions form (image and weather) accepted as it stands.
 const std::string kConditions = "Enter Enter ";
+// The staff temperature, asked before stations 1, 6, 11, ...
+const std::string kTemperature = "21.5 Enter 21.5 Enter ";
 
 class Special : public Section {
   protected:
@@ -38,6 +42,18 @@ class Special : public Section {
             far ? 2600 : 3000, far ? 1400 : 2600, back,  back + s.backStaffConst,   0,
             far ? 1900 : 2100, far ? 700 : 1700,  front, front + s.frontStaffConst, 0};
         memcpy(v, typed, sizeof typed);
+    }
+    // The project's instrument a digital level (0.01 mm, staffs of 1 mm).
+    void DigitalLevel() {
+        LevelInstrument& i = project.instrument;
+        strcpy(i.readType, "数字读数");
+        i.readTypeCode = GbkCharCode(i.readType);
+        i.precision = 0.01;
+        i.precisionInv = 100;
+        project.staff.division = 1.0;
+        project.limit.SetLevel(LevelSecond, 1.0, i.readTypeCode);
+        project.limit.isCheckTime = 0;
+        strcpy(project.limit.conditionFlags, "110000000");
     }
     std::string Station(bool far, long shift) {
         long v[10];
@@ -87,8 +103,9 @@ TEST_F(Special, RiverCrossingRecordsTheAveragedStationAfterItsEvent) {
     Create();
     LevelSection& s = *section;
     ASSERT_DOUBLE_EQ(project.limit.riverLimit, 1.5);
-    sim::Run run = Do([&] { return s.ShortTraverseRiver(); },
-                      "Enter " + kConditions + Station(true, 0) + Station(true, 24) + "Enter");
+    sim::Run run =
+        Do([&] { return s.ShortTraverseRiver(); },
+           "Enter " + kConditions + kTemperature + Station(true, 0) + Station(true, 24) + "Enter");
     ASSERT_EQ(run.result, 1) << run.Render();
     EXPECT_FALSE(run.exhausted);
     EXPECT_TRUE(Shows(run, "短跨河第一次")) << run.Render();
@@ -120,6 +137,33 @@ TEST_F(Special, RiverCrossingRecordsTheAveragedStationAfterItsEvent) {
     EXPECT_DOUBLE_EQ(s.station->backDistance, 60);
 }
 
+// A crossing that is station 6 is asked for the staff temperature like any
+// station due for one: the record's station 6 carries the temperature typed
+// for it, not station 1's, and station 7 none.
+TEST_F(Special, RiverCrossingDueForTheTemperatureAsksForIt) {
+    Create();
+    LevelSection& s = *section;
+    Observe(5);  // each with 21.5
+    long first[10], second[10];
+    Readings(first, true, 0);
+    Readings(second, true, 24);
+    sim::Run run =
+        Do([&] { return s.ShortTraverseRiver(); },
+           "Enter " + kConditions + "18.5 Enter 18.5 Enter " + ReadingKeys("56720138", first) +
+               ReadingKeys("56720138", second) + "Enter");
+    ASSERT_EQ(run.result, 1) << Dump(run);
+    EXPECT_TRUE(Shows(run, "输入标尺温度")) << Dump(run);
+    Observe(7);
+    const char* temperatures[] = {"21.50", "", "", "", "", "18.50", ""};
+    for (int n = 1; n <= 7; ++n) {
+        char text[256];
+        ASSERT_EQ(Do([&] { return ReadStationText(s.filePath, n, text, sizeof text); }).result, 1);
+        std::vector<std::string> fields = Split(text, ' ');
+        EXPECT_EQ(fields.size() == 12 ? fields.back() : "", temperatures[n - 1])
+            << n << ": " << text;
+    }
+}
+
 // Every way a crossing fails puts the sight length back and records nothing.
 TEST_F(Special, FailedRiverCrossingRestoresTheSightLengthAndRecordsNothing) {
     Create();
@@ -130,14 +174,17 @@ TEST_F(Special, FailedRiverCrossingRestoresTheSightLengthAndRecordsNothing) {
         double distDiffSum;
         const char* message;
     } cases[] = {
-        {"1.6 mm apart", "Enter " + kConditions + Station(true, 0) + Station(true, 32) + "Enter", 0,
+        {"1.6 mm apart",
+         "Enter " + kConditions + kTemperature + Station(true, 0) + Station(true, 32) + "Enter", 0,
          "短跨河测量高差之差超限,短跨河失败"},
-        {"left in the first observation", "Enter " + kConditions + "\"-2\" Enter Enter", 0,
-         nullptr},
+        {"left in the first observation",
+         "Enter " + kConditions + kTemperature + "\"-2\" Enter Enter", 0, nullptr},
+        {"temperature form left", "Enter " + kConditions + "Fn 4 Enter", 0, nullptr},
         {"left in the second observation",
-         "Enter " + kConditions + Station(true, 0) + "\"-2\" Enter Enter", 0, nullptr},
+         "Enter " + kConditions + kTemperature + Station(true, 0) + "\"-2\" Enter Enter", 0,
+         nullptr},
         {"accumulated distance difference",
-         "Enter " + kConditions + Station(true, 0) + Station(true, 0) + "Enter", 3.5,
+         "Enter " + kConditions + kTemperature + Station(true, 0) + Station(true, 0) + "Enter", 3.5,
          "视距累差超出限制"},
         {"not confirmed", "Esc", 0, nullptr},
     };
@@ -156,6 +203,62 @@ TEST_F(Special, FailedRiverCrossingRestoresTheSightLengthAndRecordsNothing) {
         EXPECT_EQ(s.riverStation, -2);
         EXPECT_EQ(Slurp(kRecord), record);
     }
+}
+
+// The sums hold each distance as its station is stored: a digital level's
+// 0.00001 m and a crossing's mean are kept to 0.01 m as soon as they are
+// read or averaged, so that after a station, a river crossing and the
+// roll-back of each the sums equal those of the stations the file holds, and
+// nothing is left after the last roll-back.
+TEST_F(Special, SumsAreThoseOfTheStoredStations) {
+    DigitalLevel();
+    Create();
+    LevelSection& s = *section;
+    std::string error;
+    // A station (back, front, front, back), then the crossing twice (front,
+    // back, back, front): its two back sights 25.50 and 25.51 m, mean 25.505.
+    ASSERT_TRUE(
+        simos::SetLevelScript("1432.5 25.43667\n1210.3 25.12444\n1210.4 25.12444\n"
+                              "1432.6 25.43667\n"
+                              "1300.0 25.10\n1500.0 25.50\n1500.1 25.50\n1300.1 25.10\n"
+                              "1301.0 25.11\n1501.0 25.51\n1501.1 25.51\n1301.1 25.11\n",
+                              &error))
+        << error;
+    // The sums of the stations the file holds.
+    auto expectStoredSums = [&](const char* when) {
+        double distance = 0, diff = 0;
+        for (int n = 1; n <= s.stationCount; ++n) {
+            ASSERT_EQ(Do([&] { return s.GetStation(n); }).result, 1) << when;
+            distance += s.station->backDistance + s.station->frontDistance;
+            diff += s.station->backDistance - s.station->frontDistance;
+        }
+        EXPECT_NEAR(s.distanceSum, distance, 1e-9) << when;
+        EXPECT_NEAR(s.distDiffSum, diff, 1e-9) << when;
+    };
+    sim::Run run = Do([&] { return s.ReadStation(); },
+                      "21.5 Enter 21.5 Enter Enter Enter Enter "
+                      "Enter 2 Enter");
+    ASSERT_EQ(s.stationCount, 1) << Dump(run);
+    expectStoredSums("after the station");
+    EXPECT_NEAR(s.distDiffSum, 0.32, 1e-12);  // 25.44 - 25.12, not 25.43667 - 25.12444
+
+    run = Do([&] { return s.ShortTraverseRiver(); },
+             "Enter " + kConditions + "Enter Enter Enter Enter Enter Enter Enter Enter Enter");
+    ASSERT_EQ(run.result, 1) << Dump(run);
+    expectStoredSums("after the crossing");
+    EXPECT_NEAR(s.distanceSum, 25.44 + 25.12 + 25.50 + 25.10, 1e-12);
+
+    for (int left = 1; left >= 0; --left) {
+        run = Do([&] { return s.RollBackStation(); }, "Enter " + kConditions + "Enter");
+        ASSERT_EQ(run.result, 1) << Dump(run);
+        ASSERT_EQ(s.stationCount, left);
+        expectStoredSums("after a roll-back");
+    }
+    // Nothing left over: the summary of an empty section says 0.000000,
+    // not -0.000000.
+    EXPECT_EQ(s.distanceSum, 0);
+    EXPECT_EQ(s.distDiffSum, 0);
+    EXPECT_FALSE(std::signbit(s.distDiffSum));
 }
 
 // ---- upper/lower mark tie ----
@@ -205,14 +308,7 @@ TEST_F(Special, MarkTieByHand) {
 
 // A digital level takes the mark in its own order: back, front, front, back.
 TEST_F(Special, MarkTieWithADigitalLevel) {
-    strcpy(project.instrument.readType, "数字读数");
-    project.instrument.readTypeCode = GbkCharCode(project.instrument.readType);
-    project.instrument.precision = 0.01;
-    project.instrument.precisionInv = 100;
-    project.staff.division = 1.0;
-    project.limit.SetLevel(LevelSecond, 1.0, project.instrument.readTypeCode);
-    project.limit.isCheckTime = 0;
-    strcpy(project.limit.conditionFlags, "110000000");
+    DigitalLevel();
     Create();
     LevelSection& s = *section;
     std::string error;
@@ -310,6 +406,11 @@ TEST_F(Special, PointPickerFillsTheBoxesFromTheChosenLine) {
         {"line past 200 bytes", longLine + "BM05 5 6\n", "Enter", "L" + std::string(199, 'x'), "",
          ""},
         {"the line after it", longLine + "BM05 5 6\n", "Down Enter", "BM05", "5", "6"},
+        // Found by fuzzing: the name ended at a blank or a tab only, while
+        // the coordinates are words separated by any white space.
+        {"a form feed between the words", "BM06\f106.1\v36.2\n", "Enter", "BM06", "106.1", "36.2"},
+        {"a name that cannot stand in a record is not offered",
+         "B\"M\x1c 1 2\nBM<7 1 2\nBM08 108 38\n", "Enter", "BM08", "108", "38"},
         {"Esc", "BM01 104.0520 30.3510\n", "Esc", "", "9", "9"},
     };
     for (const Case& c : cases) {

@@ -297,6 +297,112 @@ TEST_F(Section, ObservedThroughTheMenuToItsEnd) {
     }
 }
 
+// The status rows keep each value whole: a shorter text that replaces a
+// longer one stands alone (the accumulated difference, a new station's 2C),
+// with a blank between the accumulated difference and the 2C.
+TEST_F(Section, StatusRowsShowEachValueWhole) {
+    project.instrument.isCheck2C = 1;
+    Create();
+    LevelSection& s = *section;
+    // Station 1: the front sight 0.8 m longer, the front staff's 2C -4.96"
+    // (shown while the last reading is asked); station 2: the back sight
+    // 1.0 m longer.
+    const long one[10] = {3200, 2800, 30000, 30000, 0, 2416, 2000, 22080, 22070, 0};
+    const long two[10] = {3210, 2790, 30000, 30000, 0, 2400, 2000, 22000, 22000, 0};
+    std::string keys = "21.5 Enter 21.5 Enter " + ReadingKeys("01275683", one) +
+                       ReadingKeys("56720138", two) + "\"-2\" Enter Enter";
+    sim::Run run = Do([&] { return s.ReadStation(); }, keys);
+    ASSERT_FALSE(run.exhausted) << Dump(run);
+    ASSERT_EQ(s.stationCount, 2) << Dump(run);
+    // The status rows of the first prompt of a station, and of the last
+    // prompt of station 1.
+    auto rows = [&](const std::string& station, bool last) {
+        std::string found;
+        for (const sim::Screen& sc : run.screens)
+            if (Trim(sc.Line(10)).find(station) == 0) {
+                found = sc.Line(9) + "|" + sc.Line(10).substr(0, kSumWidth);
+                if (!last) break;
+            }
+        return found;
+    };
+    EXPECT_EQ(rows("测站:1", true), "累差:0.0   2C:-4.96|测站:1    ") << Dump(run);
+    EXPECT_EQ(rows("测站:2", false), "累差:-0.8  2C:0.00|测站:2    ") << Dump(run);
+    EXPECT_EQ(rows("测站:3", false), "累差:0.2   2C:0.00|测站:3    ") << Dump(run);
+}
+
+// Red-and-black-face staffs (constants 4687 and 4787): the basic and
+// auxiliary readings are asked by face, back and front each on its own side,
+// and the wires as wires; in the first section (whose station objects were
+// made before its staffs were chosen), in the next one, after a resume; a
+// pair of other staffs afterwards has the plain names again.
+TEST_F(Section, RedAndBlackStaffsAreAskedByFace) {
+    Create();
+    LevelSection& s = *section;
+    s.GetStaffConst();  // the staffs are chosen after the station objects exist
+    ASSERT_EQ(s.backStaffConst, 4687);
+    ASSERT_EQ(Do([&] { return s.SaveSystemVar(); }).result, 1);
+    // Station 1 in the order 0 1 2 7 5 6 8 3, the titles of its prompts.
+    auto titles = [&](LevelStation* st, long backConst, long frontConst) {
+        const long v[10] = {3000, 2600, 28000, 28000 + backConst,  0,
+                            2100, 1700, 19000, 19000 + frontConst, 0};
+        sim::Run run =
+            Do([&] { return st->ReadStation(0, 0, 0, 0, 0); }, ReadingKeys("01275683", v));
+        EXPECT_EQ(run.result, 1) << Dump(run);
+        std::string all;
+        for (const sim::Screen& sc : run.screens) {
+            std::string t = Trim(sc.Line(1));
+            if (all.empty() || all.compare(all.size() - t.size() - 1, t.size(), t) != 0)
+                all += t + " ";
+        }
+        return all;
+    };
+    const std::string byFace =
+        "后尺上丝 后尺下丝 后尺后视黑面读数 前尺前视黑面读数 前尺上丝 前尺下丝 "
+        "前尺前视红面读数 后尺后视红面读数 ";
+    EXPECT_EQ(titles(s.station, 4687, 4787), byFace) << "first section";
+    Do([&] { return s.SyncSection(); });  // the next section's station objects
+    EXPECT_EQ(titles(s.station, 4687, 4787), byFace) << "second section";
+
+    LevelProject p2;
+    LevelSection again(&p2);
+    ASSERT_EQ(Do([&] { return again.LoadStatsVar(); }, "Enter").result, 1);
+    p2.limit.isCheckTime = 0;
+    EXPECT_EQ(titles(again.station, 4687, 4787), byFace) << "resumed";
+
+    s.backStaffConst = 60650;
+    s.frontStaffConst = 50650;
+    EXPECT_EQ(titles(s.station, 60650, 50650),
+              "后尺上丝 后尺下丝 后尺基本分划 前尺基本分划 前尺上丝 前尺下丝 前尺辅助分划 "
+              "后尺辅助分划 ")
+        << "other staffs";
+}
+
+// Limits whose reading order gives no reading (in memory however they came
+// there): neither the station loop nor a river crossing starts, and nothing
+// is recorded.
+TEST_F(Section, AnOrderWithoutReadingsObservesNothing) {
+    strcpy(project.limit.readOrder, "FBBF");
+    Create();
+    LevelSection& s = *section;
+    const std::string record = Slurp(kRecord);
+    struct Case {
+        const char* what;
+        std::function<int()> observe;
+    } cases[] = {
+        {"station loop", [&s] { return s.ReadStation(); }},
+        {"river crossing", [&s] { return s.ShortTraverseRiver(); }},
+    };
+    for (const Case& c : cases) {
+        sim::Run run = Do(c.observe, "Enter");
+        EXPECT_EQ(run.result, 0) << c.what;
+        EXPECT_FALSE(run.exhausted) << c.what << Dump(run);
+        EXPECT_TRUE(Shows(run, "读数顺序模式\"FBBF\"没有可观测的读数")) << c.what << Dump(run);
+        EXPECT_FALSE(Shows(run, "输入标尺温度")) << c.what;
+        EXPECT_EQ(s.stationCount, 0) << c.what;
+        EXPECT_EQ(Slurp(kRecord), record) << c.what;
+    }
+}
+
 // ---- record file ----
 
 TEST_F(Section, HeadOfAForwardFirstRun) {

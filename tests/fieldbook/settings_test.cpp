@@ -254,13 +254,16 @@ TEST_F(Settings, StaffAndInstrumentRecords) {
     EXPECT_EQ(i.readTypeCode, kManual);
 }
 
-TEST_F(Settings, InstrumentPrecisionThatCannotScaleReadingsTakesTheDefault) {
+// A precision of 0 (what a project never configured writes) or none means
+// "not set": the default.
+TEST_F(Settings, InstrumentPrecisionNotSetTakesTheDefault) {
     struct Case {
         const char* attr;
         double precision;
-    } cases[] = {{"读数精度=\"0mm\"", 0.01},    {"读数精度=\"0\"", 0.01},
-                 {"读数精度=\"-0.1mm\"", 0.01}, {"读数精度=\"abc\"", 0.01},
-                 {"读数精度=\"inf\"", 0.01},    {"", 0.01},
+    } cases[] = {{"读数精度=\"0mm\"", 0.01},
+                 {"读数精度=\"0\"", 0.01},
+                 {"读数精度=\"abc\"", 0.01},
+                 {"", 0.01},
                  {"读数精度=\"0.5mm\"", 0.5}};
     for (const Case& c : cases) {
         Put("i.xml", std::string("<仪器 类型=\"Ni007\" ") + c.attr + " />\n");
@@ -367,8 +370,8 @@ TEST_F(Settings, HostileProjectLinesNeverOverrunAMember) {
          gbkName.substr(0, 40)},
         {"value without its closing quote", "<项目 名称=\"AB 观测员=\"王五 >\n<标尺 />\n<仪器 />\n",
          1, "AB 观测员="},
-        {"staff line without >", "<项目 名称=\"C\" >\n<标尺 标尺1编号=\"1\n<仪器 类型=\"x\" />\n",
-         0, "C"},
+        {"staff line without >: a staff number with a line break, refused",
+         "<项目 名称=\"C\" >\n<标尺 标尺1编号=\"1\n<仪器 类型=\"x\" />\n", 0, ""},
         {"a first line only", "<项目 名称=\"D\"", 0, "D"},
     };
     for (const Case& c : cases) {
@@ -379,6 +382,61 @@ TEST_F(Settings, HostileProjectLinesNeverOverrunAMember) {
         qz_fclose(f);
         EXPECT_EQ(std::string(p.name), c.name) << c.what;
         EXPECT_LE(strlen(p.observer), sizeof p.observer - 1) << c.what;
+    }
+}
+
+// Values an office template must not bring into a station: each refused by
+// the name of its record and attribute, nothing of the template taken, and
+// the templates after it still found.
+TEST_F(Settings, HostileTemplateValuesAreRefusedByName) {
+    struct Case {
+        const char* record;  // the record that holds the value
+        std::string attr;    // the attribute as written in it
+        const char* refused;
+    } cases[] = {
+        {"<限差", "最大视线长度=\"infm\"", "限差最大视线长度\"infm\""},
+        {"<限差", "前后视距差=\"nanm\"", "限差前后视距差\"nanm\""},
+        {"<限差", "三丝差=\"-1mm\"", "限差三丝差\"-1mm\""},
+        {"<限差", "最大视线长度=\"5000m\"", "限差最大视线长度\"5000m\""},
+        {"<限差", "往测奇数站读数顺序=\"FBBF\"", "限差往测奇数站读数顺序\"FBBF\""},
+        {"<限差", "读数顺序模式=\"BX\"", "限差读数顺序模式\"BX\""},
+        {"<限差", "检查时间=\"是\x1b\"", "限差检查时间"},
+        {"<仪器", "读数精度=\"1e-320mm\"", "仪器读数精度\"1e-320mm\""},
+        {"<仪器", "读数精度=\"-0.1mm\"", "仪器读数精度\"-0.1mm\""},
+        {"<仪器", "加常数=\"inf\"", "仪器加常数\"inf\""},
+        {"<仪器", "类型=\"Ni>002\"", "仪器类型"},
+        {"<标尺", "最小分划=\"1e300\"", "标尺最小分划\"1e300\""},
+        {"<标尺", "标尺1常数=\"-4687\"", "标尺标尺1常数\"-4687\""},
+        {"<标尺", "标尺2编号=\"2\t2\"", "标尺标尺2编号"},
+        {"<项目", "观测员=\"王\x01\"", "项目观测员"},
+    };
+    auto block = [](const std::string& name, const char* record, const std::string& attr) {
+        auto with = [&](const char* r, const std::string& rest) {
+            return std::string(r) + " " + (strcmp(r, record) == 0 ? attr + " " : "") + rest;
+        };
+        return with("<项目", "名称=\"" + name + "\" 等级=\"自定义\" >\n") +
+               with("<标尺", "标尺1编号=\"11\" 最小分划=\"0.5\" />\n") +
+               with("<仪器", "读数精度=\"0.1mm\" 读数类型=\"输入读数\" />\n") +
+               with("<限差", "名称=\"x\" 最大视线长度=\"50m\" />\n") + "</项目>\n";
+    };
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        Put("Project.xml", decl + block("t", c.record, c.attr));
+        LevelProject p;
+        strcpy(p.name, "before");
+        EXPECT_EQ(p.LoadProject("t"), 0);
+        EXPECT_STREQ(RefusedSetting(), c.refused);
+        EXPECT_STREQ(p.name, "before");
+        EXPECT_STREQ(p.observer, "");
+        EXPECT_EQ(p.staff.division, 0);
+        EXPECT_EQ(p.instrument.precision, 0);
+        EXPECT_EQ(p.limit.maxSightLength, 0);
+        // The templates after it are read as ever.
+        Put("Project.xml", decl + block("t", c.record, c.attr) + block("g", "", ""));
+        ASSERT_EQ(p.LoadProject("g"), 1);
+        EXPECT_STREQ(RefusedSetting(), "");
+        EXPECT_EQ(p.limit.maxSightLength, 50);
     }
 }
 

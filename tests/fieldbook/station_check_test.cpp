@@ -140,17 +140,54 @@ TEST_F(Checks, EveryLimitPassesAtItsValueAndFailsOneUnitBeyond) {
          [](LevelStation& s) { return s.CheckLengthDiff(); }, 0, "视距差-1.20超限"},
         {"back sight 1.01 m longer", distances(21.01, 20),
          [](LevelStation& s) { return s.CheckLengthDiff(); }, 0, "视距差1.01超限"},
-        // Staff of 3000 mm; the middle reading in staff mm is basic / 10.
-        {"upper wire at the staff's top", none,
-         [](LevelStation& s) { return s.CheckSanSi(28750, 25); }, 1, ""},
-        {"upper wire above the staff", none,
-         [](LevelStation& s) { return s.CheckSanSi(29000, 25); }, 0, "上丝读数冒顶"},
-        {"lower wire at the staff's foot", none,
-         [](LevelStation& s) { return s.CheckSanSi(1250, 25); }, 1, ""},
-        {"lower wire below the staff", none, [](LevelStation& s) { return s.CheckSanSi(1000, 25); },
-         0, "下丝不在标尺上"},
     };
     RunCases(h, rig, cases);
+}
+
+TEST_F(Checks, BothWiresOnAStaffOf3000MillimetresOfLength) {
+    // A 25 m sight spans 125 mm above and below the middle reading: the
+    // middle may stand from 125 mm to 2875 mm of length on the staff,
+    // whatever the staff's numbering and the level's reading unit.
+    struct Case {
+        double division, precision;  // mm per unit of numbering, mm per reading unit
+        double middleMm, distance;
+        const char* message;  // "" when both wires are on the staff
+    } cases[] = {
+        {1, 1, 2875, 25, ""},
+        {1, 1, 2876, 25, "上丝读数冒顶"},
+        {1, 1, 125, 25, ""},
+        {1, 1, 124, 25, "下丝不在标尺上"},
+        {0.5, 0.1, 2875, 25, ""},
+        {0.5, 0.1, 2875.05, 25, "上丝读数冒顶"},
+        {0.5, 0.1, 125, 25, ""},
+        {0.5, 0.1, 124.95, 25, "下丝不在标尺上"},
+        {1, 0.1, 2875, 25, ""},
+        {1, 0.1, 2875.1, 25, "上丝读数冒顶"},
+        {1, 0.1, 125, 25, ""},
+        {1, 0.1, 124.9, 25, "下丝不在标尺上"},
+        {0.5, 1, 2875, 25, ""},
+        {0.5, 1, 2875.5, 25, "上丝读数冒顶"},
+        {0.5, 1, 125, 25, ""},
+        {0.5, 1, 124.5, 25, "下丝不在标尺上"},
+        // The half-centimetre staff of the manual set-up read 1600 mm up at
+        // 20.4 m (wires 3400 and 3000, middle 32000).
+        {0.5, 0.1, 1600, 20.4, ""},
+    };
+    for (const Case& c : cases) {
+        rig.project.staff.division = c.division;
+        rig.project.instrument.precision = c.precision;
+        rig.project.instrument.precisionInv = 1 / c.precision;
+        rig.Remake();
+        LevelStation& s = *rig.station;
+        double units = c.middleMm / s.readingScale;
+        sim::Run run = h.Play("Enter", [&] { return s.CheckSanSi(units, c.distance); });
+        std::string name = "division " + std::to_string(c.division) + ", precision " +
+                           std::to_string(c.precision) + ", middle " + std::to_string(c.middleMm);
+        EXPECT_EQ(run.result, c.message[0] ? 0 : 1) << name;
+        if (c.message[0]) {
+            EXPECT_TRUE(Shows(run, c.message)) << name << ": " << U(AllText(run));
+        }
+    }
 }
 
 TEST_F(Checks, TwoCLimitsAndTheFigureOnTheScreen) {
@@ -370,22 +407,6 @@ TEST(StationTexts, RecordTextNeverPassesItsBuffer) {
     // A distance no check lets through is cut, never written past the text.
     s.backDistance = 1e300;
     EXPECT_LT(strlen(s.SaveToStr()), sizeof s.dataText);
-}
-
-TEST(StationTexts, RedAndBlackStaffsRenameTheWireLabels) {
-    StationRig rig;
-    EXPECT_STREQ(lvlstr[0], "上丝");
-    rig.section.frontStaffConst = 4787;
-    rig.Remake();
-    EXPECT_STREQ(lvlstr[0], "后视黑面读数");
-    EXPECT_STREQ(lvlstr[1], "后视红面读数");
-    EXPECT_STREQ(digitalstr[0], "前视黑面读数");
-    EXPECT_STREQ(digitalstr[1], "前视红面读数");
-    // The tables keep the texts for the rest of the run; put them back for
-    // the other tests of this program.
-    lvlstr[0] = "上丝";
-    lvlstr[1] = "下丝";
-    digitalstr[0] = digitalstr[1] = "";
 }
 
 }  // namespace

@@ -219,6 +219,36 @@ TEST_F(StationScreen, FunctionMenuSetsThePointNameAndRefusesQuotes) {
     EXPECT_EQ(st.extraAttrs[0], 0);  // each station starts without a point name
 }
 
+TEST_F(StationScreen, ThePointNameFormsOwnMenuLeavesTheReadingsInPlace) {
+    // After four readings, 设置前视点名; in its form the form's own function
+    // menu is used (its items 3 帮助信息 and 4 退出输出 stand where the
+    // station's menu has 重测本站 and 回主菜单). The station goes on with
+    // its readings.
+    struct Case {
+        const char* name;
+        const char* formKeys;
+        const char* attrs;
+    } cases[] = {
+        {"help in the form", "Fn 3 Enter \"bm7\" Enter Enter", " 点名=\"bm7\" 备注=\"无\""},
+        {"form left", "Fn 4 Enter", ""},
+    };
+    for (const Case& c : cases) {
+        StationRig rig;
+        std::string keys =
+            Keys("0127", kStation1) + "Fn 5 " + c.formKeys + " " + Keys("5683", kStation1);
+        sim::Run run = h.Play(keys, [&] { return rig.station->ReadStation(0, 0, 0, 0, 0); });
+        EXPECT_EQ(run.result, 1) << c.name << "\n" << U(AllText(run));
+        EXPECT_FALSE(run.exhausted) << c.name;
+        EXPECT_FALSE(Shows(run, "确定重测当前测站?")) << c.name;
+        EXPECT_FALSE(Shows(run, "确定返回主菜单?")) << c.name;
+        LevelStation& st = *rig.station;
+        EXPECT_EQ(st.backUpper, 3000) << c.name;
+        EXPECT_EQ(st.frontBasic, 19000) << c.name;
+        EXPECT_DOUBLE_EQ(st.GetHeight(), 0.45) << c.name;
+        EXPECT_EQ(std::string(st.extraAttrs), c.attrs) << c.name;
+    }
+}
+
 TEST_F(StationScreen, WindowWarningFromFifteenMinutesAndSecondsInTheLastMinute) {
     StationRig rig;
     strcpy(rig.project.limit.checkTime, "是");

@@ -91,7 +91,8 @@ foreach(script ${scripts})
     screen_at(${from} "${host_out}" first_screen)
     screen_at(${to} "${host_out}" last_screen)
     math(EXPR next "${count} + 1")
-    if(NOT first_screen MATCHES "测站:1-" OR NOT last_screen MATCHES "测站:${next}-")
+    # The station number ends in a blank of its field or the frame.
+    if(NOT first_screen MATCHES "测站:1[ -]" OR NOT last_screen MATCHES "测站:${next}[ -]")
       message(FATAL_ERROR "${name}: key waits ${from} and ${to} are not the starts of stations "
                           "1 and ${next}; correct the line '# stations:'")
     endif()
