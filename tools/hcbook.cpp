@@ -698,9 +698,11 @@ int CorrectReport(std::ostream& out, const std::vector<std::string>& paths, cons
         out << "none (--known CONTROL gives known heights)\n";
     } else {
         out << "from " << P(o.known) << ":";
-        for (const auto& h : j.corrected.heights)
-            out << Format(" %s %.3f m,", h.first.c_str(), h.second);
-        out.seekp(-1, std::ios::cur);
+        const char* sep = " ";
+        for (const auto& h : j.corrected.heights) {
+            out << sep << Printable(h.first) << Format(" %.3f m", h.second);
+            sep = ", ";
+        }
         out << "\n";
     }
     for (const office::Run& r : j.runs.runs) {
