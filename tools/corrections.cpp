@@ -33,7 +33,7 @@ bool ParseCalibration(const std::string& text, Calibration* calibration, std::st
         }
         StaffCalibration c;
         c.line = r.line;
-        c.staff = CsvTrim(r.fields[0]);
+        c.staff = Printable(CsvTrim(r.fields[0]));     // as the record's numbers are shown
         if (first && !CsvNumber(r.fields[1], &c.f)) {  // a header
             first = false;
             continue;
@@ -154,8 +154,8 @@ void StaffCorrections(Run& r, const Correcting& how, std::set<const StaffCalibra
         if (!cal[k]) missing += (missing.empty() ? "" : " and ") + StaffName(*staffs[k]);
     }
     if (!missing.empty())
-        return omit(missing + (cal[0] || cal[1] ? " is" : " are") + " not in the calibration " +
-                    how.calibrationName);
+        return omit(missing + (cal[0] || cal[1] ? " is" : " are") + " not in the calibration" +
+                    (how.calibrationName.empty() ? "" : " " + how.calibrationName));
 
     // Staff length: the pair's mean metre error on the whole height difference.
     double f = (cal[0]->f + cal[1]->f) / 2;
