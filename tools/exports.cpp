@@ -6,6 +6,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "corrections.h"
 #include "numtext.h"
 
 namespace office {
@@ -211,6 +212,44 @@ std::vector<Table> TablesOf(const std::vector<Section>& sections,
     return {Stations(sections), Events(sections), Marks(marks), Angles(angles)};
 }
 
+Table CorrectionsTable(const std::vector<Run>& runs) {
+    static const char* const kNames[3] = {kStaffLength, kStaffTemperature, kNormalGravity};
+    static const char* const kColumns[3] = {"staff_length", "staff_temperature", "normal_gravity"};
+    Table t;
+    t.name = "corrections";
+    t.columns = {"file",     "section_mark", "from_point", "to_point",
+                 "stations", "length_km",    "observed_m"};
+    for (const char* c : kColumns) t.columns.push_back(std::string(c) + "_mm");
+    t.columns.insert(t.columns.end(), {"sum_mm", "corrected_m"});
+    for (const char* c : kColumns) t.columns.push_back(std::string(c) + "_from");
+    t.columns.push_back("not_applied");
+    for (const Run& r : runs) {
+        std::vector<Cell> row = {r.file,
+                                 r.mark,
+                                 r.from,
+                                 r.to,
+                                 (int)r.stations.size(),
+                                 Round(r.Km(), 3),
+                                 Round(r.dh.observed, 9)};
+        for (const char* name : kNames) {
+            const HeightDifference::Correction* c = r.dh.Find(name);
+            row.push_back(c ? Cell(Round(c->value * 1000, 6)) : Cell());
+        }
+        row.push_back(Round(r.dh.Sum() * 1000, 6));
+        row.push_back(Round(r.dh.Corrected(), 9));
+        for (const char* name : kNames) {
+            const HeightDifference::Correction* c = r.dh.Find(name);
+            row.push_back(c ? Cell(c->detail) : Cell());
+        }
+        std::string omitted;
+        for (const HeightDifference::Omission& m : r.dh.omitted)
+            omitted += (omitted.empty() ? "" : "; ") + m.name + ": " + m.why;
+        row.push_back(omitted);
+        t.rows.push_back(row);
+    }
+    return t;
+}
+
 std::string CsvOf(const Table& table) {
     auto field = [](const std::string& v) {
         if (v.find_first_of(",\"\r\n") == std::string::npos) return v;
@@ -252,17 +291,6 @@ std::string JsonOf(const std::vector<Table>& tables) {
     }
     // Texts that are not valid UTF-8 are written with a replacement character.
     return doc.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-}
-
-double DmsDegrees(double dms) {
-    // Degrees, two digits of minutes, then seconds with their tenths, as
-    // the observation-window model reads a position.
-    char text[32];
-    qz_snprintf(text, sizeof text, "%09.5f", std::fabs(dms));
-    int degrees = 0, minutes = 0, tenths = 0;
-    std::sscanf(text, "%d.%2d%d", &degrees, &minutes, &tenths);
-    double v = degrees + minutes / 60.0 + tenths / 36000.0;
-    return dms < 0 ? -v : v;
 }
 
 std::string GeoJsonOf(const std::vector<Section>& sections) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "office.h"
+#include "runs.h"
 
 namespace office {
 
@@ -36,6 +37,11 @@ std::vector<Table> TablesOf(const std::vector<Section>& sections,
                             const std::vector<MarkFile>& marks,
                             const std::vector<IAngleFile>& angles);
 
+// The "corrections" table: per run its observed height difference, each
+// correction (empty when not applied) with what it was computed from, their
+// sum, the corrected value, and what was not applied and why.
+Table CorrectionsTable(const std::vector<Run>& runs);
+
 // RFC 4180: a header record, CRLF line ends, fields quoted when they hold a
 // comma, a double quote or a line end.
 std::string CsvOf(const Table& table);
@@ -44,10 +50,7 @@ std::string CsvOf(const Table& table);
 std::string JsonOf(const std::vector<Table>& tables);
 
 // A FeatureCollection with a point for every mark whose position a section
-// recorded (first position given wins), in decimal degrees.
+// recorded (first position given wins), in decimal degrees (DmsDegrees).
 std::string GeoJsonOf(const std::vector<Section>& sections);
-
-// A DDD.MMSSs angle as the field book keeps it, in decimal degrees.
-double DmsDegrees(double dms);
 
 }  // namespace office

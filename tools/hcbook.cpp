@@ -5,6 +5,7 @@
 //   hcbook verify FILE...     check every element, report defects
 //   hcbook show FILE...       the files readably
 //   hcbook export FILE...     stations, events, marks as CSV, JSON or GeoJSON
+//   hcbook correct FILE...    the corrections of each section's height difference
 //   hcbook line FILE...       forward/return pairs and segment totals
 //   hcbook accuracy FILE...   M_delta and M_W against the order's limits
 //   hcbook adjust FILE... --known CONTROL.csv   least-squares heights
@@ -14,6 +15,7 @@
 // command line.
 #include <getopt.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -28,6 +30,7 @@
 
 #include "accuracy.h"
 #include "adjust.h"
+#include "corrections.h"
 #include "exports.h"
 #include "known.h"
 #include "line.h"
@@ -52,6 +55,7 @@ const char kUsage[] =
     "  verify    check every element against its check values\n"
     "  show      head, project, stations, events and summary readably\n"
     "  export    stations, events, marks and i-angle results as CSV, JSON or GeoJSON\n"
+    "  correct   the corrections of each section's height difference\n"
     "  line      pair forward and return runs; segment totals along the line\n"
     "  accuracy  M_delta and M_W as the national standards compute them\n"
     "  adjust    least-squares heights of the network from known heights\n"
@@ -65,6 +69,12 @@ const char kJudging[] =
     "      --order=N         judge by the limits of order N (1, 2, 3 or 4); the default\n"
     "                        is the order the project's grade names\n"
     "      --limit=MM        judge forward/return runs by ±MM·√K mm instead\n";
+const char kCorrecting[] =
+    "      --calibration=CAL the staffs' calibration (CSV: staff number or constant,\n"
+    "                        f in µm/m, α in 10⁻⁶/°C, t0 in °C) for the staff-length\n"
+    "                        and staff-temperature corrections\n"
+    "      --raw             the observed height differences, without corrections\n"
+    "                        (they are corrected by default: see 'hcbook correct')\n";
 const char kUse[] =
     "      --use=FILE        where a section was observed more than once, use FILE\n"
     "                        (the latest observed is used otherwise); may be repeated\n";
@@ -99,19 +109,37 @@ const Command kCommands[] = {
      "      --json            one JSON document with every table\n"
      "      --geojson         the marks whose position a section recorded\n",
      "ocjgt"},
+    {"correct",
+     "Usage: hcbook correct [--calibration=CAL] [--known=CONTROL] [--csv|--json] FILE...\n"
+     "The corrections of each section's height difference, each on its own and\n"
+     "summed: staff length (the staffs' mean metre error f times h), staff temperature\n"
+     "(α (t − t0) times each station's h, t the staff temperature recorded last at or\n"
+     "before it) and normal gravity (−β sin 2φ H Δφ from the latitudes of the ends and\n"
+     "their approximate heights). Gravity-anomaly and tidal corrections need data the\n"
+     "record does not hold and are named as not applied.\n"
+     "      --calibration=CAL the staffs' calibration (CSV: staff number or constant,\n"
+     "                        f in µm/m, α in 10⁻⁶/°C, t0 in °C)\n"
+     "      --known=CONTROL   known heights (CSV: name,height in m), from which the\n"
+     "                        marks' approximate heights follow\n"
+     "      --csv, --json     one row per section as CSV (RFC 4180) or JSON\n"
+     "Exit status 1 also when a section lacks a correction that needs a calibration,\n"
+     "a position or a height.\n",
+     "ocjkC"},
     {"line",
      "Usage: hcbook line [OPTION]... FILE...\n"
      "Pairs each section's forward run with its return run, compares them with the\n"
      "limit, and follows the paired sections from mark to mark: each segment has its\n"
-     "own total, and a missing section starts a new segment.\n",
-     "oOLus"},
+     "own total, and a missing section starts a new segment.\n"
+     "      --known=CONTROL   known heights (CSV: name,height in m) for the normal-\n"
+     "                        gravity correction\n",
+     "oOLuskCr"},
     {"accuracy",
      "Usage: hcbook accuracy [OPTION]... FILE...\n"
      "The random error per km M_delta from the forward/return discrepancies, and the\n"
      "total error per km M_W from the closures of the loops and of the lines between\n"
      "known benchmarks, against the order's limits.\n"
      "      --known=CONTROL   known heights (CSV: name,height in m)\n",
-     "oOLuk"},
+     "oOLukCr"},
     {"adjust",
      "Usage: hcbook adjust --known=CONTROL [OPTION]... FILE...\n"
      "Least-squares heights of the network's marks: the mean of each section's\n"
@@ -120,7 +148,7 @@ const Command kCommands[] = {
      "      --known=CONTROL   known heights (CSV: name,height in m); required\n"
      "      --sigma=MM        a-priori error per km for the global test (the default\n"
      "                        is the order's limit of M_W)\n",
-     "oOLukS"},
+     "oOLukSCr"},
     {"report",
      "Usage: hcbook report -o REPORT.html [OPTION]... FILE...\n"
      "The record book as one self-contained HTML page, to look at in a browser and to\n"
@@ -129,7 +157,7 @@ const Command kCommands[] = {
      "--known the adjustment.\n"
      "      --known=CONTROL   known heights (CSV: name,height in m): adds the adjustment\n"
      "      --sigma=MM        a-priori error per km for the global test\n",
-     "oOLukS"},
+     "oOLukSCr"},
 };
 
 const option kOptions[] = {{"help", no_argument, nullptr, 'h'},
@@ -144,11 +172,13 @@ const option kOptions[] = {{"help", no_argument, nullptr, 'h'},
                            {"svg", required_argument, nullptr, 's'},
                            {"known", required_argument, nullptr, 'k'},
                            {"sigma", required_argument, nullptr, 'S'},
+                           {"calibration", required_argument, nullptr, 'C'},
+                           {"raw", no_argument, nullptr, 'r'},
                            {nullptr, 0, nullptr, 0}};
 
 struct Options {
-    std::string output, table, svg, known;
-    bool csv = false, json = false, geojson = false;
+    std::string output, table, svg, known, calibration;
+    bool csv = false, json = false, geojson = false, raw = false;
     int order = 0;
     double limit = 0, sigma = 0;
     std::vector<std::string> use;
@@ -513,18 +543,198 @@ int Export(std::ostream& out, const std::vector<std::string>& paths, const Optio
 
 // ---- line, accuracy, adjust, report ----
 
-struct LineJob {
+// The control files the options name: known heights and the staffs'
+// calibration. False after saying what is wrong with one.
+struct Controls {
+    office::Known known;
+    office::Calibration calibration;
+};
+
+bool LoadControls(const Options& o, Controls* c) {
+    std::string error;
+    if (!o.known.empty() && !office::ReadKnown(o.known, &c->known, &error)) {
+        std::fprintf(stderr, "hcbook: %s\n", Printable(error).c_str());
+        return false;
+    }
+    if (!o.calibration.empty() &&
+        !office::ReadCalibration(o.calibration, &c->calibration, &error)) {
+        std::fprintf(stderr, "hcbook: %s\n", Printable(error).c_str());
+        return false;
+    }
+    return true;
+}
+
+// The runs of the files with their corrections (unless --raw).
+struct CorrectedRuns {
     Files files;
     office::Runs runs;
+    bool raw = false;
+    office::Corrected corrected;
+};
+
+CorrectedRuns MakeRuns(const std::vector<std::string>& paths, const Options& o, const Controls& c) {
+    CorrectedRuns j;
+    j.files = ReadAll(paths);
+    j.runs = office::RunsOf(j.files.sections);
+    j.raw = o.raw;
+    if (!o.raw) {
+        office::Correcting how;
+        if (!o.calibration.empty()) {
+            how.calibration = &c.calibration;
+            how.calibrationName = Printable(o.calibration);
+        }
+        if (!o.known.empty()) how.known = &c.known;
+        j.corrected = office::CorrectRuns(j.runs.runs, how);
+    }
+    return j;
+}
+
+// What a section lacks of the corrections it can have: those the
+// calibration, a position or a height would give.
+bool Lacks(const office::Run& r) {
+    for (const auto& m : r.dh.omitted)
+        if (m.name != office::kGravityAnomaly && m.name != office::kTide) return true;
+    return false;
+}
+
+// The hint for an omission that every section shares.
+std::string Hint(const std::string& why) {
+    if (why == "no staff calibration given") return why + " (--calibration CAL)";
+    if (why.find("no known heights given") != std::string::npos) return why + " (--known CONTROL)";
+    return why;
+}
+
+using Omission = office::HeightDifference::Omission;
+
+bool Same(const Omission& a, const Omission& b) { return a.name == b.name && a.why == b.why; }
+
+// The omissions but the two the record never allows, grouped by reason:
+// "staff length, staff temperature: why".
+std::vector<std::string> Grouped(const std::vector<Omission>& list) {
+    std::vector<std::pair<std::string, std::string>> groups;  // why, names
+    for (const Omission& m : list) {
+        if (m.name == office::kGravityAnomaly || m.name == office::kTide) continue;
+        bool joined = false;
+        for (auto& g : groups)
+            if (g.first == m.why) {
+                g.second += ", " + m.name;
+                joined = true;
+            }
+        if (!joined) groups.push_back({m.why, m.name});
+    }
+    std::vector<std::string> out;
+    for (const auto& g : groups) out.push_back(g.second + ": " + g.first);
+    return out;
+}
+
+// The corrections block of line, accuracy and adjust: per run the observed
+// value, each correction, their sum and the corrected value; what could
+// not be applied, said once when no run has it.
+void PrintCorrections(std::ostream& out, const CorrectedRuns& j, const Options& o) {
+    if (j.raw) {
+        out << "Height differences as observed (--raw): no correction applied\n";
+        return;
+    }
+    const std::vector<office::Run>& runs = j.runs.runs;
+    if (runs.empty()) return;
+    bool any = std::any_of(runs.begin(), runs.end(),
+                           [](const office::Run& r) { return !r.dh.corrections.empty(); });
+    out << (any ? "Height differences corrected (--raw uses them as observed; "
+                : "Height differences as observed, nothing to correct them with (")
+        << "gravity anomaly and tide are not applied: the record holds no gravity "
+           "observations and no sight azimuths):\n";
+    std::vector<Omission> shared, hinted;
+    for (const Omission& m : runs[0].dh.omitted) {
+        bool all = true;
+        for (const office::Run& r : runs)
+            all = all && std::any_of(r.dh.omitted.begin(), r.dh.omitted.end(),
+                                     [&m](const Omission& n) { return Same(m, n); });
+        if (!all) continue;
+        shared.push_back(m);
+        hinted.push_back({m.name, Hint(m.why)});
+    }
+    for (const std::string& m : Grouped(hinted))
+        out << "  not applied to any section: " << m << "\n";
+    for (const office::Run& r : runs) {
+        out << "  " << r.from << " -> " << r.to << " " << r.mark
+            << Format(": observed %+.6f m", r.dh.observed);
+        for (const auto& c : r.dh.corrections)
+            out << ", " << c.name << Format(" %+.3f mm", c.value * 1000);
+        out << Format(", sum %+.3f mm, corrected %+.6f m\n", r.dh.Sum() * 1000, r.dh.Corrected());
+        std::vector<Omission> own;
+        for (const Omission& m : r.dh.omitted)
+            if (std::none_of(shared.begin(), shared.end(),
+                             [&m](const Omission& n) { return Same(m, n); }))
+                own.push_back(m);
+        for (const std::string& m : Grouped(own)) out << "    not applied: " << m << "\n";
+    }
+    for (const std::string& s : j.corrected.unusedStaffs)
+        out << "  calibration of staff " << s << " (" << P(o.calibration)
+            << "): no section has that staff\n";
+}
+
+// ---- correct ----
+
+int CorrectReport(std::ostream& out, const std::vector<std::string>& paths, const Options& o) {
+    Controls c;
+    if (!LoadControls(o, &c)) return 2;
+    CorrectedRuns j = MakeRuns(paths, o, c);
+    bool bad = j.runs.failed > 0 || FileDefects(j.files) > 0;
+    for (const office::Run& r : j.runs.runs) bad = bad || Lacks(r);
+    if (o.csv || o.json) {
+        office::Table t = office::CorrectionsTable(j.runs.runs);
+        out << (o.json ? office::JsonOf({t}) : office::CsvOf(t));
+        for (const std::string& s : j.runs.leftOut)
+            std::fprintf(stderr, "hcbook: left out %s\n", Printable(s).c_str());
+        return bad ? 1 : 0;
+    }
+    for (const std::string& s : j.runs.leftOut) out << "Left out " << Printable(s) << "\n";
+    out << "Staff calibration: "
+        << (o.calibration.empty()
+                ? std::string("none given (--calibration CAL)")
+                : P(o.calibration) + Format(" (%d staffs)", (int)c.calibration.staffs.size()))
+        << "\nApproximate heights: ";
+    if (o.known.empty()) {
+        out << "none (--known CONTROL gives known heights)\n";
+    } else {
+        out << "from " << P(o.known) << ":";
+        const char* sep = " ";
+        for (const auto& h : j.corrected.heights) {
+            out << sep << Printable(h.first) << Format(" %.3f m", h.second);
+            sep = ", ";
+        }
+        out << "\n";
+    }
+    for (const office::Run& r : j.runs.runs) {
+        out << r.from << " -> " << r.to << ": " << r.mark << (r.forward ? " forward" : " return")
+            << Format(", %d stations, %.3f km (", (int)r.stations.size(), r.Km()) << P(r.file)
+            << ")\n"
+            << Format("  %-18s %+.6f m\n", "observed", r.dh.observed);
+        for (const auto& x : r.dh.corrections)
+            out << Format("  %-18s %+9.4f mm  ", x.name.c_str(), x.value * 1000) << x.detail
+                << "\n";
+        for (const auto& m : r.dh.omitted)
+            out << Format("  %-18s not applied: ", m.name.c_str()) << m.why << "\n";
+        out << Format("  %-18s %+9.4f mm\n  %-18s %+.6f m\n", "sum", r.dh.Sum() * 1000, "corrected",
+                      r.dh.Corrected());
+    }
+    for (const std::string& s : j.corrected.unusedStaffs)
+        out << "Calibration of staff " << s << ": no section has that staff\n";
+    if (j.runs.runs.empty()) out << "No section to correct\n";
+    return bad || j.runs.runs.empty() ? 1 : 0;
+}
+
+struct LineJob : CorrectedRuns {
     office::Line line;
     std::string notJudged;  // why the line is not judged
     int failed = 0;         // files that fail or are left out for a fault
+    Options options;
 };
 
-LineJob MakeLineJob(const std::vector<std::string>& paths, const Options& o) {
+LineJob MakeLineJob(const std::vector<std::string>& paths, const Options& o, const Controls& c) {
     LineJob j;
-    j.files = ReadAll(paths);
-    j.runs = office::RunsOf(j.files.sections);
+    static_cast<CorrectedRuns&>(j) = MakeRuns(paths, o, c);
+    j.options = o;
     std::vector<int> orders;
     for (const office::Run& r : j.runs.runs) orders.push_back(r.order);
     office::LineOptions lo;
@@ -550,6 +760,7 @@ bool PrintLineHead(std::ostream& out, const LineJob& j) {
     else
         out << "Not judged: "
             << (j.notJudged.empty() ? std::string("no section to judge") : j.notJudged) << "\n";
+    PrintCorrections(out, j, j.options);
     for (const office::Repeat& r : line.repeats) {
         const office::Run& used = line.runs[r.used];
         if (r.copies) {
@@ -589,7 +800,9 @@ bool LineFaults(const LineJob& j) {
 }
 
 int LineReport(std::ostream& out, const std::vector<std::string>& paths, const Options& o) {
-    LineJob j = MakeLineJob(paths, o);
+    Controls c;
+    if (!LoadControls(o, &c)) return 2;
+    LineJob j = MakeLineJob(paths, o, c);
     bool bad = LineFaults(j) || !j.line.judging.Judged();
     if (!PrintLineHead(out, j)) return 1;
     const office::Line& line = j.line;
@@ -631,14 +844,6 @@ int LineReport(std::ostream& out, const std::vector<std::string>& paths, const O
     return bad ? 1 : 0;
 }
 
-bool LoadKnown(const Options& o, office::Known* known) {
-    if (o.known.empty()) return true;
-    std::string error;
-    if (office::ReadKnown(o.known, known, &error)) return true;
-    std::fprintf(stderr, "hcbook: %s\n", Printable(error).c_str());
-    return false;
-}
-
 void PrintAccuracy(std::ostream& out, const office::Accuracy& a, bool withKnown) {
     out << Format("M_delta = ±%.2f mm per km from %d section%s ([ΔΔ/R] = %.2f mm²/km)", a.mDelta,
                   a.n, a.n == 1 ? "" : "s", a.sumDelta);
@@ -678,9 +883,10 @@ bool AccuracyFails(const office::Accuracy& a) {
 }
 
 int AccuracyReport(std::ostream& out, const std::vector<std::string>& paths, const Options& o) {
-    office::Known known;
-    if (!LoadKnown(o, &known)) return 2;
-    LineJob j = MakeLineJob(paths, o);
+    Controls c;
+    if (!LoadControls(o, &c)) return 2;
+    const office::Known& known = c.known;
+    LineJob j = MakeLineJob(paths, o, c);
     if (!PrintLineHead(out, j)) return 1;
     office::Accuracy a = office::AccuracyOf(j.line, known);
     PrintAccuracy(out, a, !o.known.empty());
@@ -739,9 +945,10 @@ void PrintAdjustment(std::ostream& out, const office::Adjustment& a, const std::
 }
 
 int AdjustReport(std::ostream& out, const std::vector<std::string>& paths, const Options& o) {
-    office::Known known;
-    if (!LoadKnown(o, &known)) return 2;
-    LineJob j = MakeLineJob(paths, o);
+    Controls c;
+    if (!LoadControls(o, &c)) return 2;
+    const office::Known& known = c.known;
+    LineJob j = MakeLineJob(paths, o, c);
     if (!PrintLineHead(out, j)) return 1;
     std::string source;
     double prior = APriori(o, j.line, &source);
@@ -756,12 +963,15 @@ int AdjustReport(std::ostream& out, const std::vector<std::string>& paths, const
 }
 
 int Report(std::ostream& out, const std::vector<std::string>& paths, const Options& o) {
-    office::Known known;
-    if (!LoadKnown(o, &known)) return 2;
-    LineJob j = MakeLineJob(paths, o);
+    Controls c;
+    if (!LoadControls(o, &c)) return 2;
+    const office::Known& known = c.known;
+    LineJob j = MakeLineJob(paths, o, c);
     office::ReportInput in;
     in.sections = j.files.sections;
     in.marks = j.files.marks;
+    in.runs = &j.line.runs;
+    in.raw = j.raw;
     office::Accuracy accuracy;
     office::Adjustment adjustment;
     bool paired = !j.line.pairs.empty();
@@ -821,6 +1031,7 @@ int main(int argc, char** argv) {
                 std::string help = command->usage;
                 std::string opts = command->options;
                 if (opts.find('O') != std::string::npos) help += kJudging;
+                if (opts.find('r') != std::string::npos) help += kCorrecting;
                 if (opts.find('u') != std::string::npos) help += kUse;
                 if (opts.find('s') != std::string::npos)
                     help += "      --svg=PICTURE     also draw the height profile into PICTURE\n";
@@ -871,6 +1082,12 @@ int main(int argc, char** argv) {
             case 'k':
                 o.known = optarg;
                 break;
+            case 'C':
+                o.calibration = optarg;
+                break;
+            case 'r':
+                o.raw = true;
+                break;
             default:
                 return Wrong("wrong option", command->name);
         }
@@ -887,6 +1104,8 @@ int main(int argc, char** argv) {
         return Wrong("--csv, --json and --geojson exclude each other", "export");
     if (!o.table.empty() && (o.json || o.geojson || !o.output.empty()))
         return Wrong("--table picks the CSV table for the standard output", "export");
+    if (o.raw && !o.calibration.empty())
+        return Wrong("--raw and --calibration exclude each other", command->name);
     if (o.order && o.limit > 0)
         return Wrong("--order and --limit exclude each other", command->name);
     if (name == "adjust" && o.known.empty()) return Wrong("adjust needs --known CONTROL", "adjust");
@@ -902,6 +1121,8 @@ int main(int argc, char** argv) {
     } else if (name == "export") {
         status = Export(out, files, o, &wrote);
         if (status < 0) return Wrong("unknown table '" + Printable(o.table) + "'", "export");
+    } else if (name == "correct") {
+        status = CorrectReport(out, files, o);
     } else if (name == "line") {
         status = LineReport(out, files, o);
     } else if (name == "accuracy") {

@@ -678,6 +678,10 @@ void Reader::CheckSummary(const Tagged& t, const std::string& plain) {
     // The end point: an attribute of the one-line form, the third word from
     // the end of the two-line form's protected data.
     s_.endPoint = lines == 1 ? U(t.Raw("结束点")) : w.size() >= 14 ? U(w[w.size() - 3]) : "";
+    if (lines == 2 && w.size() >= 14 && !s_.StartLatitude().empty()) {
+        s_.endLongitude = U(w[w.size() - 2]);
+        s_.endLatitude = U(w[w.size() - 1]);
+    }
     if (lines != (s_.twoLines ? 2 : 1))
         Defect(ln, "summary of the other line mode than the project's");
     // Against the stations.
@@ -757,6 +761,16 @@ std::string Printable(const std::string& utf8) {
 std::string Station::Extra(const std::string& name) const { return Get(extra, name); }
 
 std::string Section::Head(const std::string& name) const { return Get(head, name); }
+
+std::string Section::EndLongitude() const {
+    std::string v = Get(summary, "结束点经度");
+    return v.empty() ? endLongitude : v;
+}
+
+std::string Section::EndLatitude() const {
+    std::string v = Get(summary, "结束点纬度");
+    return v.empty() ? endLatitude : v;
+}
 
 bool Section::Forward() const {
     std::string m = Mark();

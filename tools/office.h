@@ -109,7 +109,11 @@ struct Section {
     int summaryLine = 0;
     Attrs summary;
     std::string endPoint;  // from the summary (the two-line form has it encoded only)
-    std::string started;   // YYYYMMDDHHMM of the start event, "" without one
+    // The end position the two-line form keeps in its protected data only
+    // (taken when the head holds a start position, as a section observed
+    // in the observation windows has).
+    std::string endLongitude, endLatitude;
+    std::string started;  // YYYYMMDDHHMM of the start event, "" without one
     // What the file holds that its check values do not cover, each once.
     std::vector<std::string> unprotected;
 
@@ -124,8 +128,8 @@ struct Section {
     // "" when the section has none.
     std::string StartLongitude() const { return Head("起测点经度"); }
     std::string StartLatitude() const { return Head("起测点纬度"); }
-    std::string EndLongitude() const { return Get(summary, "结束点经度"); }
-    std::string EndLatitude() const { return Get(summary, "结束点纬度"); }
+    std::string EndLongitude() const;
+    std::string EndLatitude() const;
     // The accepted stations in number order.
     std::vector<const Station*> Accepted() const;
     // Kilometres of the line as the field book rounds them.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "corrections.h"
 #include "profile.h"
 
 namespace office {
@@ -220,6 +221,43 @@ void Record(std::ostringstream& o, const Section& s) {
     o << "</p>\n</section>\n";
 }
 
+// Every run's height difference: as observed, each correction, their sum
+// and the corrected value, with what each was computed from and what was
+// not applied.
+void CorrectionsSection(std::ostringstream& o, const std::vector<Run>& runs, bool raw) {
+    o << "<section>\n<h2>高差改正 · Corrections of the height differences</h2>\n";
+    if (raw) {
+        o << "<p>The height differences are used as observed (--raw): no correction "
+             "applied.</p>\n</section>\n";
+        return;
+    }
+    static const char* const kNames[3] = {kStaffLength, kStaffTemperature, kNormalGravity};
+    o << "<p class=\"note\">Everything after this table (pairs, segments, accuracy, "
+         "adjustment, profile) works on the corrected values.</p>\n"
+         "<table>\n<thead><tr><th>测段 section</th><th>观测 observed m</th>"
+         "<th>尺长 staff length mm</th><th>尺温 staff temperature mm</th>"
+         "<th>正常重力 normal gravity mm</th><th>合计 sum mm</th>"
+         "<th>改正后 corrected m</th></tr></thead>\n";
+    for (const Run& r : runs) {
+        o << "<tbody class=\"station\">\n<tr><td>" << H(r.from) << " → " << H(r.to) << " "
+          << H(r.mark) << "</td><td class=\"n\">" << N(r.dh.observed, 6, true) << "</td>";
+        for (const char* name : kNames) {
+            const HeightDifference::Correction* c = r.dh.Find(name);
+            o << "<td class=\"n\">" << (c ? N(c->value * 1000, 4, true) : std::string("—"))
+              << "</td>";
+        }
+        o << "<td class=\"n\">" << N(r.dh.Sum() * 1000, 4, true) << "</td><td class=\"n\"><b>"
+          << N(r.dh.Corrected(), 6, true) << "</b></td></tr>\n<tr><td colspan=\"7\" "
+          << "class=\"note\">" << H(r.file);
+        for (const HeightDifference::Correction& c : r.dh.corrections)
+            o << "<br>" << H(c.name) << ": " << H(c.detail);
+        for (const HeightDifference::Omission& m : r.dh.omitted)
+            o << "<br>" << H(m.name) << " not applied: " << H(m.why);
+        o << "</td></tr>\n</tbody>\n";
+    }
+    o << "</table>\n</section>\n";
+}
+
 void LineSection(std::ostringstream& o, const Line& line) {
     o << "<section class=\"record\">\n<h2>往返测高差 · Forward and return runs</h2>\n"
       << "<p class=\"note\">limit: "
@@ -328,6 +366,7 @@ std::string ReportHtml(const ReportInput& in) {
     std::ostringstream o;
     Head(o, in);
     Overview(o, in);
+    if (in.runs && !in.runs->empty()) CorrectionsSection(o, *in.runs, in.raw);
     if (in.line) {
         LineSection(o, *in.line);
         if (in.accuracy) AccuracySection(o, *in.accuracy);

@@ -3,8 +3,9 @@
 // accepted station with its back and front wires, distances, basic and
 // auxiliary readings, their differences, the height differences and the
 // running sums; the section's events, summary and verification; then the
-// line's pairs and segment totals, the accuracy figures, the adjustment
-// when there is one, and the height profile of every segment.
+// corrections of every run's height difference, the line's pairs and
+// segment totals (on the corrected values), the accuracy figures, the
+// adjustment when there is one, and the height profile of every segment.
 #pragma once
 
 #include <string>
@@ -20,6 +21,10 @@ namespace office {
 struct ReportInput {
     std::vector<Section> sections;
     std::vector<MarkFile> marks;
+    // The runs with their corrections, shown raw, each correction and
+    // corrected side by side; `raw` when they were not corrected.
+    const std::vector<Run>* runs = nullptr;
+    bool raw = false;
     const Line* line = nullptr;
     const Accuracy* accuracy = nullptr;
     const Adjustment* adjustment = nullptr;  // null: not asked for

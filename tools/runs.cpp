@@ -1,12 +1,52 @@
 // The office's model of what was observed.
 #include "runs.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "numtext.h"
+
 namespace office {
 
 double HeightDifference::Corrected() const {
     double h = observed;
     for (const Correction& c : corrections) h += c.value;
     return h;
+}
+
+const HeightDifference::Correction* HeightDifference::Find(const std::string& name) const {
+    for (const Correction& c : corrections)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+namespace {
+
+// Degrees, two digits of minutes, then seconds with their tenths, as the
+// observation-window model reads a position.
+bool Dms(double dms, double* degrees) {
+    char text[48];
+    qz_snprintf(text, sizeof text, "%09.5f", std::fabs(dms));
+    int whole = 0, minutes = 0, tenths = 0;
+    std::sscanf(text, "%d.%2d%d", &whole, &minutes, &tenths);
+    double v = whole + minutes / 60.0 + tenths / 36000.0;
+    *degrees = dms < 0 ? -v : v;
+    return minutes < 60 && tenths < 600;
+}
+
+}  // namespace
+
+double DmsDegrees(double dms) {
+    double v = 0;
+    Dms(dms, &v);
+    return v;
+}
+
+bool DmsDegrees(const std::string& text, double* degrees) {
+    char* end = nullptr;
+    double v = qz_strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !(std::fabs(v) <= 360)) return false;
+    return Dms(v, degrees);
 }
 
 int OrderNamed(const Section& s) {
@@ -60,10 +100,18 @@ Runs RunsOf(const std::vector<Section>& sections) {
                 distance += (st->r[k].backDistance + st->r[k].frontDistance) / lines;
                 height += st->height[k] / lines;
             }
-            r.stations.push_back({st->number, distance, height});
+            RunStation x{st->number, distance, height};
+            char* end = nullptr;
+            x.temperature = qz_strtod(st->temperature.c_str(), &end);
+            x.hasTemperature = !st->temperature.empty() &&
+                               end == st->temperature.c_str() + st->temperature.size() &&
+                               std::isfinite(x.temperature);
+            r.stations.push_back(x);
         }
         r.fromPosition = {s.StartLongitude(), s.StartLatitude()};
         r.toPosition = {s.EndLongitude(), s.EndLatitude()};
+        r.back = {s.Head("后尺号码"), s.backStaffConst};
+        r.front = {s.Head("前尺号码"), s.frontStaffConst};
         out.runs.push_back(r);
     }
     return out;

@@ -13,29 +13,52 @@
 namespace office {
 
 // A section's height difference in metres: as its stations give it, the
-// corrections applied to it (each named), and the value everything after
-// the reader uses.
+// corrections applied to it (each named, with how it was found), those
+// not applied and why, and the value everything after the reader uses.
 struct HeightDifference {
     struct Correction {
         std::string name;
-        double value = 0;  // m
+        double value = 0;    // m
+        std::string detail;  // what it was computed from
+    };
+    struct Omission {
+        std::string name, why;
     };
     double observed = 0;
     std::vector<Correction> corrections;
+    std::vector<Omission> omitted;
     double Corrected() const;
+    double Sum() const { return Corrected() - observed; }
+    const Correction* Find(const std::string& name) const;
 };
 
 // The end of one station along a run: `distance` m of sights from the run's
-// start and `height` m of observed height difference from it.
+// start and `height` m of observed height difference from it; the staff
+// temperature (°C) when the station carries one.
 struct RunStation {
     int number = 0;
     double distance = 0, height = 0;
+    bool hasTemperature = false;
+    double temperature = 0;
 };
+
+// A DDD.MMSSs angle as the field book keeps it (39.54123 is 39° 54' 12.3"),
+// in decimal degrees; the sign applies to the whole angle.
+double DmsDegrees(double dms);
+// The same for a text: false when it is not such an angle (not a number,
+// minutes or seconds of 60 or more).
+bool DmsDegrees(const std::string& text, double* degrees);
 
 // A mark's position as the field book keeps it (DDD.MMSSs texts).
 struct Position {
     std::string longitude, latitude;
     bool Known() const { return !longitude.empty() && !latitude.empty(); }
+};
+
+// A staff of the section: its number and its constant.
+struct Staff {
+    std::string number;
+    long constant = 0;
 };
 
 struct Run {
@@ -52,7 +75,8 @@ struct Run {
     HeightDifference dh;
     std::vector<RunStation> stations;  // in order along the run
     Position fromPosition, toPosition;
-    int input = 0;  // its place among the files given
+    Staff back, front;  // at the back and at the front of the first station
+    int input = 0;      // its place among the files given
     double Km() const { return length / 1000; }
 };
 

@@ -1,15 +1,19 @@
 // The office's figures on made-up lines and networks, built directly as
 // runs of the section model: pairing, repeats and segments, the accuracy
-// figures, the adjustment (against results computed by hand), the profile's
-// labels, the control file and the exports' formats.
+// figures, the adjustment (against results computed by hand), the
+// corrections of the height differences (worked by hand), the profile's
+// labels, the control files and the exports' formats.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "accuracy.h"
 #include "adjust.h"
+#include "corrections.h"
 #include "exports.h"
 #include "known.h"
 #include "line.h"
@@ -90,7 +94,7 @@ TEST(Line, PairsAgainstTheLimit) {
 // What the line uses is the corrected height difference.
 TEST(Line, UsesTheCorrectedHeightDifference) {
     std::vector<office::Run> runs = Both("A", "B", 1000.0, 1.0);
-    runs[0].dh.corrections.push_back({"staff length", 0.0004});
+    runs[0].dh.corrections.push_back({"staff length", 0.0004, ""});
     Line line = Make({runs});
     EXPECT_NEAR(line.pairs[0].hForward, 1.0004, 1e-12);
     EXPECT_NEAR(line.pairs[0].discrepancy, 0.4, 1e-9);
@@ -381,10 +385,263 @@ TEST(Exports, CsvByRfc4180) {
     EXPECT_EQ(CsvOf(t), "name,value_m\r\n\"a,b\",1.5\r\n\"say \"\"x\"\"\nnext\",\r\n");
 }
 
-TEST(Exports, PositionsInDegrees) {
+TEST(Positions, DegreesMinutesSecondsInDegrees) {
     EXPECT_NEAR(DmsDegrees(114.2), 114.0 + 20.0 / 60, 1e-9);
     EXPECT_NEAR(DmsDegrees(39.54123), 39.903416666, 1e-8);
     EXPECT_NEAR(DmsDegrees(-30.3), -30.5, 1e-9);
+    struct Case {
+        const char* text;
+        bool ok;
+        double degrees;
+    } cases[] = {{"30.3", true, 30.5},   {"39.5412", true, 39 + 54 / 60.0 + 12 / 3600.0},
+                 {"-30.3", true, -30.5}, {"30.75", false, 0},
+                 {"30.1065", false, 0},  {"30.3x", false, 0},
+                 {"", false, 0},         {"1e300", false, 0}};
+    for (const Case& c : cases) {
+        double v = 0;
+        EXPECT_EQ(DmsDegrees(std::string(c.text), &v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_NEAR(v, c.degrees, 1e-9) << c.text;
+        }
+    }
+}
+
+// ---- the corrections of the height differences, worked by hand ----
+
+// Each formula with its sign: a staff metre longer than nominal makes the
+// observed heights too small; a staff warmer than at its calibration is
+// longer; going north (in the northern hemisphere) the level surfaces come
+// closer, so a level line there measures too much.
+TEST(Corrections, FormulasWithTheirSigns) {
+    // f 15 µm/m on +2.5 m: 37.5 µm.
+    EXPECT_NEAR(StaffLengthCorrection(15, 2.5), +37.5e-6, 1e-12);
+    EXPECT_NEAR(StaffLengthCorrection(15, -2.5), -37.5e-6, 1e-12);
+    EXPECT_NEAR(StaffLengthCorrection(-15, 2.5), -37.5e-6, 1e-12);
+    // α 0.8e-6/°C, 8 °C above t0, on +1.2 m: 0.8 × 8 × 1.2 = 7.68 µm.
+    EXPECT_NEAR(StaffTemperatureCorrection(0.8, 28, 20, 1.2), +7.68e-6, 1e-12);
+    EXPECT_NEAR(StaffTemperatureCorrection(0.8, 12, 20, 1.2), -7.68e-6, 1e-12);
+    // From 30°00' to 30°01' at 1001 m: mean φ 30°00'30", sin 2φ = sin 60°01' =
+    // 0.86617081, Δφ = 1' = 2.9088821e-4 rad:
+    // ε = -0.0053024 × 0.86617081 × 1001 × 2.9088821e-4 = -1.33732e-3 m,
+    // that is -1.5424e-6 × sin 2φ × H per arc-minute.
+    EXPECT_NEAR(NormalGravityCorrection(30.0, 30.0 + 1 / 60.0, 1001), -1.33732e-3, 1e-8);
+    EXPECT_NEAR(NormalGravityCorrection(30.0 + 1 / 60.0, 30.0, 1001), +1.33732e-3, 1e-8);
+    // On the equator and along a parallel there is nothing to correct; in
+    // the southern hemisphere going north (towards the equator) flips it.
+    EXPECT_NEAR(NormalGravityCorrection(-0.5, 0.5, 1000), 0, 1e-15);
+    EXPECT_EQ(NormalGravityCorrection(30.5, 30.5, 1000), 0);
+    EXPECT_NEAR(NormalGravityCorrection(-30.0 - 1 / 60.0, -30.0, 1001), +1.33732e-3, 1e-8);
+}
+
+// Runs of a section A -> B observed forward and back with staff 11
+// (constant 4687) and staff 22 (constant 4787): 7 stations of
+// +0.5 +0.4 -0.2 +0.3 +0.1 | +0.6 -0.3 m (h 1.4 m), 25 °C recorded at
+// station 1 and 15 °C at station 6; A at 30°00' and B at 30°01', A known at
+// 1000 m.
+std::vector<office::Run> Calibrated() {
+    std::vector<office::Run> runs = Both("A", "B", 1400, 0.7);
+    const double dh[7] = {0.5, 0.4, -0.2, 0.3, 0.1, 0.6, -0.3};
+    for (int k = 0; k < 2; ++k) {
+        office::Run& r = runs[k];
+        double sign = k == 0 ? 1 : -1, sum = 0;
+        r.stations.clear();
+        for (int n = 0; n < 7; ++n) {
+            sum += sign * dh[k == 0 ? n : 6 - n];
+            office::RunStation st{n + 1, 100.0 * (n + 1), sum};
+            st.hasTemperature = n == 0 || n == 5;
+            st.temperature = n == 0 ? (k == 0 ? 25 : 15) : 15;  // the return run: 15 °C throughout
+            r.stations.push_back(st);
+        }
+        r.back = {k == 0 ? "11" : "22", k == 0 ? 4687 : 4787};
+        r.front = {k == 0 ? "22" : "11", k == 0 ? 4787 : 4687};
+    }
+    runs[0].fromPosition = runs[1].toPosition = {"114.2", "30.0"};
+    runs[0].toPosition = runs[1].fromPosition = {"114.2", "30.01"};
+    return runs;
+}
+
+TEST(Corrections, OfASectionsRuns) {
+    std::vector<office::Run> runs = Calibrated();
+    Calibration cal;
+    std::string error;
+    // Staff 11 by its number, staff 22 by its constant.
+    ASSERT_TRUE(ParseCalibration("11,+20,1.0,20\n4787,+10,0.6,18\n", &cal, &error)) << error;
+    Known known = K({{"A", 1000.0}});
+    Correcting how;
+    how.calibration = &cal;
+    how.known = &known;
+    Corrected c = CorrectRuns(runs, how);
+    EXPECT_NEAR(c.heights.at("B"), 1001.4, 1e-9);
+    EXPECT_TRUE(c.unusedStaffs.empty());
+
+    const HeightDifference& go = runs[0].dh;
+    // f̄ = (20 + 10) / 2 = 15 µm/m on 1.4 m: 21 µm.
+    EXPECT_NEAR(go.Find(kStaffLength)->value, 21e-6, 1e-12);
+    // Stations 1-5 at 25 °C (Σh 1.1 m): staff 11 1.0 × 5, staff 22 0.6 × 7,
+    // mean 4.6e-6; stations 6-7 at 15 °C (Σh 0.3 m): 1.0 × -5 and
+    // 0.6 × -3, mean -3.4e-6. 4.6 × 1.1 - 3.4 × 0.3 = 4.04 µm.
+    EXPECT_NEAR(go.Find(kStaffTemperature)->value, 4.04e-6, 1e-12);
+    // H = (1000 + 1001.4) / 2 = 1000.7 m:
+    // -0.0053024 × 0.86617081 × 1000.7 × 2.9088821e-4 = -1.336922e-3 m.
+    EXPECT_NEAR(go.Find(kNormalGravity)->value, -1.336922e-3, 1e-9);
+    EXPECT_NEAR(go.Corrected(), 1.4 + 21e-6 + 4.04e-6 - 1.336922e-3, 1e-9);
+
+    // The return run: 15 °C throughout (mean (1.0 × -5 + 0.6 × -3) / 2 =
+    // -3.4e-6 on -1.4 m: +4.76 µm), south, the same H.
+    const HeightDifference& bk = runs[1].dh;
+    EXPECT_NEAR(bk.Find(kStaffLength)->value, -21e-6, 1e-12);
+    EXPECT_NEAR(bk.Find(kStaffTemperature)->value, 4.76e-6, 1e-12);
+    EXPECT_NEAR(bk.Find(kNormalGravity)->value, +1.336922e-3, 1e-9);
+    // What the record cannot give is named on every run.
+    for (const office::Run& r : runs) {
+        ASSERT_EQ(r.dh.omitted.size(), 2u);
+        EXPECT_EQ(r.dh.omitted[0].name, kGravityAnomaly);
+        EXPECT_EQ(r.dh.omitted[1].name, kTide);
+    }
+    // The pair of the line is made of the corrected values.
+    Line line = Make({runs});
+    EXPECT_NEAR(line.pairs[0].hForward, go.Corrected(), 1e-12);
+    EXPECT_NEAR(line.pairs[0].discrepancy, (go.Corrected() + bk.Corrected()) * 1000, 1e-9);
+}
+
+// What cannot be computed is left out with its reason; the rest is applied.
+TEST(Corrections, WhatCannotBeComputedIsNamed) {
+    Calibration only11, both, extra;
+    std::string error;
+    ASSERT_TRUE(ParseCalibration("11,20,1,20\n", &only11, &error));
+    ASSERT_TRUE(ParseCalibration("11,20,1,20\n22,10,1,20\n", &both, &error));
+    ASSERT_TRUE(ParseCalibration("11,20,1,20\n22,10,1,20\n33,5,1,20\n", &extra, &error));
+    Known known = K({{"A", 1000.0}}), elsewhere = K({{"Z", 5.0}});
+    struct Case {
+        const char* what;
+        const Calibration* calibration;
+        const Known* known;
+        std::function<void(office::Run&)> edit;
+        std::vector<std::string> applied;
+        std::string omitted;  // the first omission, "name: why"
+    } cases[] = {
+        {"no calibration",
+         nullptr,
+         &known,
+         nullptr,
+         {kNormalGravity},
+         "staff length: no staff calibration given"},
+        {"staff 22 not calibrated",
+         &only11,
+         &known,
+         nullptr,
+         {kNormalGravity},
+         "staff length: staff 22 (constant 4787) is not in the calibration cal.csv"},
+        {"no end position",
+         &both,
+         &known,
+         [](office::Run& r) { r.toPosition = {}; },
+         {kStaffLength, kStaffTemperature},
+         "normal gravity: the record holds no position of B"},
+        {"a latitude that is no angle",
+         &both,
+         &known,
+         [](office::Run& r) { r.fromPosition.latitude = "30.75"; },
+         {kStaffLength, kStaffTemperature},
+         "normal gravity: the latitude of A '30.75' is not an angle"},
+        {"no known height reaches",
+         &both,
+         &elsewhere,
+         nullptr,
+         {kStaffLength, kStaffTemperature},
+         "normal gravity: no known height reaches A"},
+        {"no temperature before station 1",
+         &both,
+         &known,
+         [](office::Run& r) { r.stations[0].hasTemperature = false; },
+         {kStaffLength, kNormalGravity},
+         "staff temperature: no staff temperature recorded at or before station 1"},
+        {"an extra staff in the calibration",
+         &extra,
+         &known,
+         nullptr,
+         {kStaffLength, kStaffTemperature, kNormalGravity},
+         "gravity anomaly: needs gravity "
+         "observed along the line; the record "
+         "holds none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<office::Run> runs = Calibrated();
+        if (c.edit) c.edit(runs[0]);
+        Correcting how;
+        how.calibration = c.calibration;
+        how.calibrationName = "cal.csv";
+        how.known = c.known;
+        Corrected done = CorrectRuns(runs, how);
+        const HeightDifference& dh = runs[0].dh;
+        std::vector<std::string> applied;
+        double sum = 0;
+        for (const auto& x : dh.corrections) {
+            applied.push_back(x.name);
+            sum += x.value;
+        }
+        EXPECT_EQ(applied, c.applied);
+        EXPECT_NEAR(dh.Corrected(), dh.observed + sum, 1e-15);
+        ASSERT_FALSE(dh.omitted.empty());
+        EXPECT_EQ(dh.omitted[0].name + ": " + dh.omitted[0].why, c.omitted);
+        EXPECT_EQ(done.unusedStaffs, c.calibration == &extra ? std::vector<std::string>{"33"}
+                                                             : std::vector<std::string>{});
+    }
+}
+
+// The calibration file: staff, f, α, t0 a line; errors named with their line.
+TEST(Corrections, CalibrationFile) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"staff,f_um_per_m,alpha,t0_C\n# pair 1\n\n11,+12.5,0.8,20\r\n\"A 7\",-3,1.1,20\n", ""},
+        {"11,12,0.8\n", "line 1: a staff, f (µm/m), α (10⁻⁶/°C) and t0 (°C) expected"},
+        {"11,12,0.8,20\n22,x,0.8,20\n", "line 2: f 'x' is not a number"},
+        {"11,12,0.8,warm\n", "line 1: t0 'warm' is not a number"},
+        {"11,0.012,0.8,20\n22,12000,0.8,20\n",
+         "line 2: f 12000 is no staff's metre error: give it in µm per m"},
+        {"11,12,800,20\n", "line 1: α 800 is no staff's expansion: give it in 10⁻⁶ per °C"},
+        {"11,12,0.8,293\n", "line 1: t0 293 °C is no calibration temperature"},
+        {",12,0.8,20\n", "line 1: the staff's number or constant is missing"},
+        {"11,12,0.8,20\n11,13,0.8,20\n", "line 2: staff 11 was given on line 1 with other values"},
+        {"11,12,0.8,20\n11,12,0.8,20\n", ""},
+        {"staff,f,alpha,t0\n", "no staff in it"},
+        {"11,\"12,0.8,20\n", "line 1: a quoted field is not closed"},
+    };
+    for (const Case& c : cases) {
+        Calibration cal;
+        std::string error;
+        EXPECT_EQ(ParseCalibration(c.text, &cal, &error), *c.error == 0) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    Calibration cal;
+    std::string error;
+    ASSERT_TRUE(ParseCalibration(cases[0].text, &cal, &error));
+    ASSERT_EQ(cal.staffs.size(), 2u);
+    EXPECT_EQ(cal.staffs[1].staff, "A 7");
+    EXPECT_EQ(cal.staffs[1].f, -3);
+    EXPECT_EQ(cal.staffs[0].line, 4);
+    // A constant names a staff only where it tells the two apart (a digital
+    // level's staffs may both have 0); the number comes first.
+    cal = Calibration();
+    ASSERT_TRUE(ParseCalibration("0,1,1,20\n4687,2,1,20\n5,3,1,20\n", &cal, &error));
+    EXPECT_EQ(CalibrationOf(cal, {"6", 0}, {"7", 0}), nullptr);
+    EXPECT_EQ(CalibrationOf(cal, {"6", 4687}, {"7", 4687}), nullptr);
+    ASSERT_NE(CalibrationOf(cal, {"6", 4687}, {"7", 4787}), nullptr);
+    EXPECT_EQ(CalibrationOf(cal, {"6", 4687}, {"7", 4787})->f, 2);
+    EXPECT_EQ(CalibrationOf(cal, {"5", 4687}, {"7", 4787})->f, 3);
+}
+
+// Approximate heights reach along the runs in either direction.
+TEST(Corrections, ApproximateHeightsFromTheKnownOnes) {
+    std::vector<office::Run> runs = {R("ab", "A", "B", 2000, 1), R("cb", "C", "B", -500, 1),
+                                     R("de", "D", "E", 100, 1)};
+    std::map<std::string, double> h = ApproximateHeights(runs, K({{"A", 50.0}}));
+    EXPECT_NEAR(h.at("B"), 52.0, 1e-12);
+    EXPECT_NEAR(h.at("C"), 52.5, 1e-12);
+    EXPECT_EQ(h.count("D"), 0u);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // hcbook and its reader on files the field book wrote on the simulated
 // terminal (made by office_fixtures, see there for what each holds): every
 // element checked, defects found at their line, roll-backs applied, the
-// forward/return pairs of a line and a made-up network, and the command line.
+// forward/return pairs of a line and a made-up network, the example line
+// corrected against a computation of its own, and the command line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -463,12 +466,112 @@ TEST_F(Office, NetworkOnTheCommandLine) {
     }
 }
 
+// ---- the corrections ----
+
+// DDD.MMSSs by its digits: degrees, two digits of minutes, then seconds
+// with their tenths.
+double DegreesByHand(const std::string& text) {
+    size_t dot = text.find('.');
+    std::string digits = dot == std::string::npos ? "" : text.substr(dot + 1);
+    digits.resize(5, '0');
+    return std::stoi(text.substr(0, dot)) + std::stoi(digits.substr(0, 2)) / 60.0 +
+           std::stoi(digits.substr(2)) / 36000.0;
+}
+
+// The example line corrected from a made-up calibration, against the
+// corrections worked out here from what the reader gives (each station's
+// height difference and staff temperature, the marks' latitudes as written)
+// and the formulas: staff length f̄ h, staff temperature Σ ᾱ(t - t0) h per
+// station with the temperature recorded last at or before it, normal
+// gravity -β sin 2φ H Δφ.
+TEST_F(Office, ExampleLineCorrectedAgainstAnIndependentComputation) {
+    // Staff 11 by its number, staff 22 by its constant (50650).
+    const double f11 = 38.0, a11 = 0.90, t11 = 20.0, f22 = 26.0, a22 = 1.30, t22 = 18.5;
+    std::string cal = g_dir + "/example-staffs.csv", known = g_dir + "/example-known.csv";
+    WriteWholeFile(cal,
+                   "staff,f_um_per_m,alpha_1e-6_per_C,t0_C\n11,+38.0,0.90,20\n"
+                   "50650,+26.0,1.30,18.5\n");
+    WriteWholeFile(known, "name,height\nbm01,100.0000\nbm02,102.0800\n");
+    const std::string go = LINE_EXAMPLE "/line01go.szd", bk = LINE_EXAMPLE "/line01bk.szd";
+
+    struct Expected {
+        double h, staffLength, staffTemperature, normalGravity;
+    };
+    std::map<std::string, Expected> expected;
+    for (const std::string& path : {go, bk}) {
+        office::Section s = office::ReadSection(path);
+        ASSERT_TRUE(s.defects.empty()) << Defects(s);
+        Expected e{0, 0, 0, 0};
+        double t = NAN;
+        for (const office::Station* x : s.Accepted()) {
+            if (!x->temperature.empty()) t = std::stod(x->temperature);
+            ASSERT_FALSE(std::isnan(t));
+            e.h += x->height[0];
+            e.staffTemperature += ((a11 * (t - t11) + a22 * (t - t22)) / 2) * 1e-6 * x->height[0];
+        }
+        e.staffLength = (f11 + f22) / 2 * 1e-6 * e.h;
+        double from = DegreesByHand(s.StartLatitude()), to = DegreesByHand(s.EndLatitude());
+        const double H = (100.0 + 102.08) / 2, rad = M_PI / 180;
+        e.normalGravity = -0.0053024 * std::sin((from + to) * rad) * H * (to - from) * rad;
+        expected[path] = e;
+    }
+    // Both marks carry the same recorded position: the level surfaces
+    // there are taken as parallel.
+    EXPECT_EQ(expected[go].normalGravity, 0.0);
+    EXPECT_GT(std::fabs(expected[go].staffTemperature), 1e-6);
+
+    tooltest::Output r =
+        Hcbook("correct --json --calibration " + cal + " --known " + known + " " + go + " " + bk);
+    ASSERT_EQ(r.status, 0) << r.text;
+    nlohmann::json doc = nlohmann::json::parse(r.text);
+    ASSERT_EQ(doc["corrections"].size(), 2u);
+    std::map<std::string, double> corrected;
+    for (const nlohmann::json& row : doc["corrections"]) {
+        std::string file = row["file"];
+        SCOPED_TRACE(file);
+        ASSERT_EQ(expected.count(file), 1u);
+        const Expected& e = expected[file];
+        EXPECT_NEAR(row["observed_m"].get<double>(), e.h, 1e-9);
+        EXPECT_NEAR(row["staff_length_mm"].get<double>(), e.staffLength * 1000, 1e-6);
+        EXPECT_NEAR(row["staff_temperature_mm"].get<double>(), e.staffTemperature * 1000, 1e-6);
+        EXPECT_NEAR(row["normal_gravity_mm"].get<double>(), e.normalGravity * 1000, 1e-6);
+        double sum = e.staffLength + e.staffTemperature + e.normalGravity;
+        EXPECT_NEAR(row["sum_mm"].get<double>(), sum * 1000, 1e-6);
+        EXPECT_NEAR(row["corrected_m"].get<double>(), e.h + sum, 1e-9);
+        corrected[file] = e.h + sum;
+        std::string omitted = row["not_applied"];
+        EXPECT_NE(omitted.find("gravity anomaly: "), std::string::npos) << omitted;
+        EXPECT_NE(omitted.find("tide: "), std::string::npos) << omitted;
+    }
+
+    // The line pairs the corrected runs; --raw the observed ones.
+    r = Hcbook("line --calibration " + cal + " --known " + known + " " + go + " " + bk);
+    ASSERT_EQ(r.status, 0) << r.text;
+    std::string pair = office::Format(
+        "bm01 -> bm02: forward GO0 %+.5f m, return BK0 %+.5f m, K 1.656 km, discrepancy %+.2f mm",
+        corrected[go], corrected[bk], (corrected[go] + corrected[bk]) * 1000);
+    EXPECT_NE(r.text.find(pair), std::string::npos) << pair << "\n" << r.text;
+    EXPECT_NE(
+        r.text.find(office::Format("bm01 -> bm02 GO0: observed %+.6f m, staff length %+.3f mm",
+                                   expected[go].h, expected[go].staffLength * 1000)),
+        std::string::npos)
+        << r.text;
+    r = Hcbook("line --raw " + go + " " + bk);
+    EXPECT_NE(r.text.find(office::Format("forward GO0 %+.5f m, return BK0 %+.5f m", expected[go].h,
+                                         expected[bk].h)),
+              std::string::npos)
+        << r.text;
+}
+
 // ---- the command line ----
 
 TEST_F(Office, CommandLine) {
     std::string fwd = Path("FWD12001.szd"), bak = Path("BAK21001.szd");
     WriteWholeFile(g_dir + "/notes.txt",
                    "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n<项目 />\n");
+    std::string staffs = g_dir + "/staffs.csv";
+    WriteWholeFile(staffs, "11,10,1,20\n22,10,1,20\n33,10,1,20\n");
+    WriteWholeFile(g_dir + "/bad-staffs.csv", "11,10,1,20\n22,10,x,20\n");
     struct Case {
         std::string args;
         int status;
@@ -504,6 +607,26 @@ TEST_F(Office, CommandLine) {
         {"report " + fwd, 2, "report needs -o"},
         {"line --order 5 " + fwd, 2, "--order takes 1, 2, 3 or 4"},
         {"export --table=nothing " + fwd, 2, "unknown table"},
+        // The staffs of the fixtures are 11 and 22; they record no position.
+        {"correct " + fwd, 1, "staff length       not applied: no staff calibration given"},
+        {"correct --calibration " + staffs + " " + fwd + " " + bak, 1,
+         "normal gravity     not applied: the record holds no position of BM1"},
+        {"correct --calibration " + staffs + " " + fwd, 1,
+         "Calibration of staff 33: no section has that staff"},
+        {"correct --csv --calibration " + staffs + " " + fwd, 1,
+         "file,section_mark,from_point,to_point,stations,length_km,observed_m,staff_length_mm,"},
+        {"line --calibration " + staffs + " " + fwd + " " + bak, 0,
+         "    not applied: normal gravity: the record holds no position of BM1"},
+        {"line " + fwd + " " + bak, 0,
+         "not applied to any section: staff length, staff temperature: no staff calibration "
+         "given (--calibration CAL)"},
+        {"accuracy --raw " + fwd + " " + bak, 0, "Height differences as observed (--raw)"},
+        {"line --raw --calibration " + staffs + " " + fwd, 2, "exclude each other"},
+        {"correct --calibration " + g_dir + "/bad-staffs.csv " + fwd, 2,
+         "bad-staffs.csv: line 2: α 'x' is not a number"},
+        {"correct --calibration " + g_dir + "/nothere.csv " + fwd, 2,
+         "nothere.csv: cannot be read"},
+        {"verify --raw " + fwd, 2, "verify takes no option --raw"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -551,7 +674,7 @@ TEST_F(Office, ExportsAndProfile) {
     EXPECT_NE(pic.find("<title>station 3:"), std::string::npos) << pic;
 
     for (const char* command :
-         {"verify", "show", "export", "line", "accuracy", "adjust", "report"}) {
+         {"verify", "show", "export", "correct", "line", "accuracy", "adjust", "report"}) {
         r = Hcbook(std::string(command) + " --help");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.text.rfind(std::string("Usage: hcbook ") + command, 0), 0u) << r.text;

@@ -1,8 +1,8 @@
 // The record-book report in a real browser: headless Chromium renders the
 // report of the example line to PDF and to PNG. The PDF's text (pdftotext)
-// holds every station row of both runs and the Chinese headings, and no
-// word lies beyond the page's printable width; on the screen nothing
-// reaches the right edge of an A4-wide window.
+// holds every station row of both runs, each run's row of corrections and
+// the Chinese headings, and no word lies beyond the page's printable width;
+// on the screen nothing reaches the right edge of an A4-wide window.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "corrections.h"
 #include "known.h"
 #include "office.h"
+#include "runs.h"
 #include "tool_run.h"
 
 namespace {
@@ -59,9 +61,11 @@ TEST(ReportInBrowser, PrintsEveryStationWithinThePage) {
     tooltest::TempDir dir;
     std::string go = LINE_EXAMPLE "/line01go.szd", bk = LINE_EXAMPLE "/line01bk.szd";
     WriteWholeFile(dir / "control.csv", "name,height\nbm01,100.0\n");
+    WriteWholeFile(dir / "staffs.csv", "11,+38.0,0.90,20\n22,+26.0,1.30,18.5\n");
     tooltest::Output r =
         tooltest::Run(dir.path,
-                      std::string(HCBOOK_PATH) + " report -o report.html --known control.csv " +
+                      std::string(HCBOOK_PATH) +
+                          " report -o report.html --known control.csv --calibration staffs.csv " +
                           go + " " + bk + " " LINE_EXAMPLE "/bm0201.ud",
                       true);
     ASSERT_EQ(r.status, 0) << r.text;
@@ -80,8 +84,8 @@ TEST(ReportInBrowser, PrintsEveryStationWithinThePage) {
 
     std::string text = tooltest::Run(dir.path, "pdftotext -layout report.pdf -").text;
     for (const char* heading :
-         {"水准测量记录手簿", "测段一览", "往返测高差", "线路", "精度评定", "平差", "高程剖面",
-          "测段小结", "观测事件", "测站", "基本分划", "辅助分划", "累计"})
+         {"水准测量记录手簿", "测段一览", "高差改正", "往返测高差", "线路", "精度评定", "平差",
+          "高程剖面", "测段小结", "观测事件", "测站", "基本分划", "辅助分划", "累计"})
         EXPECT_NE(text.find(heading), std::string::npos) << heading;
 
     // Every accepted station: its back, front and difference rows.
@@ -113,6 +117,28 @@ TEST(ReportInBrowser, PrintsEveryStationWithinThePage) {
         }
     }
     EXPECT_EQ(rows, 44);
+
+    // Each run's height difference: observed, each correction, their sum and
+    // the corrected value in one row.
+    office::Calibration cal;
+    office::Known known;
+    std::string error;
+    ASSERT_TRUE(office::ReadCalibration(dir / "staffs.csv", &cal, &error)) << error;
+    ASSERT_TRUE(office::ReadKnown(dir / "control.csv", &known, &error)) << error;
+    office::Runs runs = office::RunsOf({office::ReadSection(go), office::ReadSection(bk)});
+    office::Correcting how;
+    how.calibration = &cal;
+    how.known = &known;
+    office::CorrectRuns(runs.runs, how);
+    for (const office::Run& run : runs.runs) {
+        std::vector<std::string> row = {Signed(run.dh.observed, 6)};
+        for (const office::HeightDifference::Correction& c : run.dh.corrections)
+            row.push_back(Signed(c.value * 1000, 4));
+        ASSERT_EQ(row.size(), 4u);
+        row.push_back(Signed(run.dh.Sum() * 1000, 4));
+        row.push_back(Signed(run.dh.Corrected(), 6));
+        EXPECT_TRUE(HasRow(text, row)) << run.file << "\n" << text;
+    }
 
     // Every word within the page's printable width (10 mm margins).
     std::string boxes = tooltest::Run(dir.path, "pdftotext -bbox report.pdf -").text;

@@ -13,8 +13,9 @@
 #   the serial line, the file paced at a slow line so that the progress
 #   dialog stays on screen; the dialog is looked for on the X display and
 #   photographed.
-# - hcbook.exe, the office tool, reads the example line and prints and
-#   writes the same as the Linux hcbook.
+# - hcbook.exe, the office tool, reads the example line (and corrects it
+#   from a staff calibration) and prints and writes the same as the Linux
+#   hcbook.
 # - On a silent line and on a noisy one (a byte every 100 ms that makes no
 #   frame and no line) hcdown.exe, hcup.exe and sendex.exe end with "no
 #   answer" within their documented time, and hcup.exe leaves the PC file.
@@ -233,15 +234,19 @@ book=$tmp/book
 mkdir -p "$book/win" "$book/lin"
 cp "$top"/docs/line/{line01go.szd,line01bk.szd,bm0201.ud} "$book/"
 printf 'name,height\nbm01,100.0000\nbm02,102.0800\n' >"$book/benchmarks.csv"
+printf 'staff,f_um_per_m,alpha_1e-6_per_C,t0_C\n11,+38.0,0.90,20.0\n22,+26.0,1.30,18.5\n' >"$book/staffs.csv"
 book_runs=(
   "verify line01go.szd line01bk.szd bm0201.ud nothere.szd benchmarks.csv"
   "show line01go.szd line01bk.szd bm0201.ud"
   "line line01go.szd line01bk.szd"
+  "correct --calibration staffs.csv --known benchmarks.csv line01go.szd line01bk.szd"
+  "correct --json --calibration staffs.csv --known benchmarks.csv line01go.szd line01bk.szd"
+  "line --calibration staffs.csv --known benchmarks.csv line01go.szd line01bk.szd"
   "accuracy --known benchmarks.csv line01go.szd line01bk.szd"
   "adjust --known benchmarks.csv line01go.szd line01bk.szd"
   "export --json line01go.szd line01bk.szd bm0201.ud"
   "export --csv -o OUT line01go.szd line01bk.szd bm0201.ud"
-  "report -o OUT/report.html --known benchmarks.csv line01go.szd line01bk.szd bm0201.ud"
+  "report -o OUT/report.html --known benchmarks.csv --calibration staffs.csv line01go.szd line01bk.szd bm0201.ud"
 )
 for k in "${!book_runs[@]}"; do
   for where in win lin; do
