@@ -108,13 +108,22 @@ Cell* CellAt(int col, int row) {
     return &d.cells[row * d.cols + col];
 }
 
+// Value of a hex digit of the font's bitmaps (0 for anything else).
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return 0;
+}
+
 // Draws one glyph cell of `cells` character columns (1 or 2) at (x, y);
 // returns the width drawn in pixels.
 int DrawGlyph(int x, int y, uint32_t cp, int cells, int size, bool inverse) {
     Display& d = D();
     auto it = d.glyphs.find(cp);
     if (it == d.glyphs.end()) it = d.glyphs.find('?');
-    std::string hex = it == d.glyphs.end() ? std::string() : it->second;
+    static const std::string none;
+    const std::string& hex = it == d.glyphs.end() ? none : it->second;
     int gw = hex.size() >= 64 ? 16 : 8;  // glyph width in the font
     int cw = (cells * 8) * size / 16;    // width drawn
     for (int row = 0; row < size; ++row) {
@@ -125,7 +134,7 @@ int DrawGlyph(int x, int y, uint32_t cp, int cells, int size, bool inverse) {
             if (scol < gw && !hex.empty()) {
                 int digit = srow * (gw / 4) + scol / 4;
                 if ((size_t)digit < hex.size()) {
-                    int v = (int)strtol(std::string(1, hex[digit]).c_str(), nullptr, 16);
+                    int v = HexDigit(hex[digit]);
                     on = (v >> (3 - scol % 4)) & 1;
                 }
             }
