@@ -1,5 +1,6 @@
 // Files and folders of the simulated terminal, kept below the flash root.
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -7,7 +8,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "flashpath.h"
 #include "internal.h"
@@ -191,7 +194,10 @@ int32 FwriteR(void* ptr, uint32 size, int hdl) {
         if (n <= 0) break;
         done += (uint32)n;
     }
-    if (cut_after_write) detail::PowerOff();
+    if (cut_after_write) {
+        cut_after_write = false;  // a handler may carry on after a restart
+        detail::PowerOff();
+    }
     return (int32)done;
 }
 
@@ -334,6 +340,7 @@ void ResetFiles() {
         ahead[h].pos = ahead[h].len = 0;
     }
     open_files[0] = -1;
+    cut_after_write = false;
     ClearFileFaults();
 }
 
@@ -359,6 +366,42 @@ void RegisterFiles() {
 }
 
 }  // namespace detail
+
+bool MoveToCopy(const std::string& to, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path from = fs::canonical(Root(), ec);
+    if (!ec && fs::exists(to, ec)) ec = std::make_error_code(std::errc::file_exists);
+    if (!ec) fs::copy(from, to, fs::copy_options::recursive, ec);
+    fs::path copy = ec ? fs::path() : fs::canonical(to, ec);
+    if (ec) {
+        *error = "cannot copy the flash root to " + to + ": " + ec.message();
+        return false;
+    }
+    AllBehind();
+    // Each open file by the host path of its descriptor, which follows
+    // renames; one removed while open has no place in the copy.
+    for (int h = 1; h <= kMaxFiles; ++h) {
+        int fd = open_files[h];
+        if (fd < 0) continue;
+        fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+        fs::path rel = ec ? fs::path() : path.lexically_relative(from);
+        if (rel.empty() || *rel.begin() == "..") {
+            *error = "open file " + path.string() + " is not in the flash root";
+            return false;
+        }
+        int moved = open((copy / rel).c_str(), (writable[h] ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        off_t pos = lseek(fd, 0, SEEK_CUR);
+        if (moved < 0 || pos < 0 || lseek(moved, pos, SEEK_SET) != pos || dup2(moved, fd) < 0) {
+            *error = "cannot reopen " + (copy / rel).string() + ": " + strerror(errno);
+            if (moved >= 0) close(moved);
+            return false;
+        }
+        close(moved);
+    }
+    detail::SetRoot(copy.string());
+    return true;
+}
 
 void SetFileFaults(const FileFaults& f) {
     faults = f;
