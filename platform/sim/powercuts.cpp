@@ -88,6 +88,7 @@ void AtChange(uint64_t, bool write) {
 uint64_t ForkAtCuts(const CutPlan& how, const std::function<void()>& scenario) {
     plan = &how;
     changes = 0;
+    child_cut = Cut();
     if (sigsetjmp(restart, 0) != 0) {
         // A child whose power failed.
         simos::SetPowerCutHandler(nullptr);
@@ -98,6 +99,12 @@ uint64_t ForkAtCuts(const CutPlan& how, const std::function<void()>& scenario) {
     }
     simos::SetChangeHook(&AtChange);
     scenario();
+    if (child_cut.at != 0) {
+        // A child reaches here only if its change was never made.
+        fprintf(stderr, "power cuts: change %llu was not cut\n", (unsigned long long)child_cut.at);
+        fflush(stderr);
+        _exit(124);
+    }
     simos::SetChangeHook(nullptr);
     plan = nullptr;
     return changes;
