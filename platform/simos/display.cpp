@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -138,7 +139,9 @@ int DrawGlyph(int x, int y, uint32_t cp, int cells, int size, bool inverse) {
                     on = (v >> (3 - scol % 4)) & 1;
                 }
             }
-            Put(x + col, y + row, inverse ? !on : on);
+            int px = x + col, py = y + row;
+            if (px >= 0 && py >= 0 && px < d.width && py < d.height)
+                d.px[py * d.width + px] = inverse ? !on : on;
         }
     }
     return cw;
@@ -248,11 +251,12 @@ void Line(int x0, int y0, int x1, int y1, bool ink) {
 void FillRect(int x0, int y0, int x1, int y1, bool ink) {
     Order(x0, x1);
     Order(y0, y1);
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) Put(x, y, ink);
+    Display& d = D();
+    int left = std::max(x0, 0), right = std::min(x1, d.width - 1);
+    for (int y = std::max(y0, 0); y <= std::min(y1, d.height - 1) && left <= right; ++y)
+        memset(&d.px[y * d.width + left], ink ? 1 : 0, right - left + 1);
     // A filled box hides the text under it: its cells are empty, inverse
     // when the box is ink.
-    Display& d = D();
     for (int row = 0; row < d.rows; ++row)
         for (int col = 0; col < d.cols; ++col)
             if (CellInside(col, row, x0, y0, x1, y1)) {
