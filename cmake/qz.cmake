@@ -10,18 +10,31 @@ function(qz_terminal_target target)
     $<$<COMPILE_LANGUAGE:C>:-fexec-charset=GBK>)
 endfunction()
 
+# A GoogleTest program from its sources; its cases become CTest tests,
+# carrying the label given with LABEL (ctest -L / -LE select by labels;
+# scripts/test runs the power-cut runner, label powercut, on its own).
+# One label only: CMake's test discovery cannot hand a list to every case.
+function(qz_gtest target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL" "")
+  add_executable(${target} ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  if(arg_LABEL)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${arg_LABEL})
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
+
 # A GoogleTest program for terminal-side code: its literals are GBK as well,
 # so that it compares the bytes the terminal shows and stores.
+#   qz_terminal_test(TARGET SOURCES... [LABEL label])
 function(qz_terminal_test target)
-  add_executable(${target} ${ARGN})
+  qz_gtest(${target} ${ARGN})
   target_compile_options(${target} PRIVATE -fexec-charset=GBK)
-  target_link_libraries(${target} PRIVATE GTest::gtest_main)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # A GoogleTest program for PC-side code (UTF-8 literals).
+#   qz_pc_test(TARGET SOURCES... [LABEL label])
 function(qz_pc_test target)
-  add_executable(${target} ${ARGN})
-  target_link_libraries(${target} PRIVATE GTest::gtest_main)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  qz_gtest(${target} ${ARGN})
 endfunction()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Size report of a terminal image: its sections, its code / data / zeroed
-# data, and the largest symbols of code and of static data.
+# data, its bytes by part (from the linker map IMAGE.map beside it), and the
+# largest symbols of code and of static data.
 #   image-size.sh IMAGE.elf [COUNT]
 set -euo pipefail
 elf=$1
@@ -12,8 +13,13 @@ largest() {  # the largest symbols whose type letter matches $1
 }
 echo "== $(basename "$elf"): sections (bytes, address)"
 arm-none-eabi-size -A -d "$elf" |
-  awk '$1 ~ /^\.(text|rodata|init_array|data|bss)$/ { printf "%-12s %8d  at 0x%08x\n", $1, $2, $3 }'
+  awk '$1 ~ /^\.(text|rodata|ARM\.extab|ARM\.exidx|init_array|data|bss)$/ { printf "%-12s %8d  at 0x%08x\n", $1, $2, $3 }'
 arm-none-eabi-size -B -d "$elf"
+map=${elf%.elf}.map
+if [ -f "$map" ]; then
+  echo "== by part (bytes: code and constants; initialised and zeroed data)"
+  awk -f "$(dirname "$0")/image-parts.awk" "$map"
+fi
 echo "== largest code and constants (bytes, symbol)"
 largest '^[TtRrWw]$'
 echo "== largest static data (bytes, symbol)"

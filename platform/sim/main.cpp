@@ -24,52 +24,15 @@
 #include "keyscript.h"
 #include "qzkeys.h"
 #include "simos.h"
+#include "usage.h"
 
 namespace {
 
+// Then kOptions, from usage.txt (scripts/run --help prints it too).
 const char kUsage[] =
     "usage: fieldbook [options]\n"
     "Runs the field book on a simulated terminal.\n"
-    "\n"
-    "  --root DIR        flash root folder (default: ./flash, created when missing)\n"
-    "  --clock TIME      start the terminal's clock at \"YYYY-MM-DD HH:MM:SS\"\n"
-    "                    (default: the host's local time); it then runs with the host clock\n"
-    "  --frozen-clock    the clock stands still but for the application's own waits\n"
-    "                    (for runs that must give the same files twice)\n"
-    "  --keys FILE       run headless with the keys of a key script (- for stdin)\n"
-    "  --screens         with a script: print the screen at every key wait\n"
-    "  --png FILE        write the screen as a PNG picture when the run ends\n"
-    "  --scale N         PNG pixels per screen pixel (default 3)\n"
-    "  --geometry CxR    text columns x rows (default 20x10; at most 160x160 pixels)\n"
-    "  --log             print the device log (beeps, lights) when the run ends\n"
-    "  --image FILE      run this ARM7 application image (a flat binary loaded at\n"
-    "                    0x81064000) on the emulated terminal CPU instead of the\n"
-    "                    field book built for this host; the other options work alike.\n"
-    "                    /FLASH/NAME is a file in the flash root (one sent with hcdown)\n"
-    "  --stats           with --image: print the emulated instructions and services\n"
-    "                    when the run ends (and on stderr at every key wait)\n"
-    "  --level FILE      connect the serial port to a simulated digital level that\n"
-    "                    answers with the readings of FILE, one measurement a line:\n"
-    "                    \"READING_MM DISTANCE_M\", or the faults \"silence\", \"garbage\",\n"
-    "                    \"partial R D\", \"slow MS R D\", \"raw TEXT\"\n"
-    "  --com DEVICE      connect the serial port to a host serial device or pty\n"
-    "                    (a digital level on a USB serial adapter, 9600 8N1)\n"
-    "  --help            this text\n"
-    "\n"
-    "Without --keys and with a terminal on stdin it runs interactively; without\n"
-    "either it plays a built-in demonstration script and prints the screens.\n"
-    "The field book keeps its files (lastprj.xml, Project.xml, level.set, the\n"
-    "folders dataszd and szdbak) in the flash root.\n"
-    "\n"
-    "Keys (interactive): arrows up/down 18/19, left/right and Page Up/Down\n"
-    "previous/next 16/17, Enter, Esc, Backspace 8, Delete 20, Tab 21 (back to\n"
-    "the form), F2 function key 22, Space; digits, letters and signs type\n"
-    "themselves. F10 or Ctrl-Q quits at once.\n"
-    "\n"
-    "Key scripts: blank-separated tokens; named keys Enter Esc Up Down Left Right\n"
-    "PgUp PgDn Back Del Fn Tab Space (any case); a bare number types its keypad\n"
-    "keys (123.5); \"quoted text\" types characters; raw:0x45 sends a raw code;\n"
-    "# starts a comment.\n";
+    "\n";
 
 const char kDemoScript[] =
     "# built-in demonstration: past the title screen, the information menu,\n"
@@ -127,6 +90,7 @@ void ParseArgs(int argc, char** argv) {
         };
         if (a == "--help" || a == "-h") {
             fputs(kUsage, stdout);
+            fputs(kOptions, stdout);
             exit(0);
         } else if (a == "--root") {
             opts.config.root = value();

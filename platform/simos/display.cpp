@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -108,13 +109,22 @@ Cell* CellAt(int col, int row) {
     return &d.cells[row * d.cols + col];
 }
 
+// Value of a hex digit of the font's bitmaps (0 for anything else).
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return 0;
+}
+
 // Draws one glyph cell of `cells` character columns (1 or 2) at (x, y);
 // returns the width drawn in pixels.
 int DrawGlyph(int x, int y, uint32_t cp, int cells, int size, bool inverse) {
     Display& d = D();
     auto it = d.glyphs.find(cp);
     if (it == d.glyphs.end()) it = d.glyphs.find('?');
-    std::string hex = it == d.glyphs.end() ? std::string() : it->second;
+    static const std::string none;
+    const std::string& hex = it == d.glyphs.end() ? none : it->second;
     int gw = hex.size() >= 64 ? 16 : 8;  // glyph width in the font
     int cw = (cells * 8) * size / 16;    // width drawn
     for (int row = 0; row < size; ++row) {
@@ -125,11 +135,13 @@ int DrawGlyph(int x, int y, uint32_t cp, int cells, int size, bool inverse) {
             if (scol < gw && !hex.empty()) {
                 int digit = srow * (gw / 4) + scol / 4;
                 if ((size_t)digit < hex.size()) {
-                    int v = (int)strtol(std::string(1, hex[digit]).c_str(), nullptr, 16);
+                    int v = HexDigit(hex[digit]);
                     on = (v >> (3 - scol % 4)) & 1;
                 }
             }
-            Put(x + col, y + row, inverse ? !on : on);
+            int px = x + col, py = y + row;
+            if (px >= 0 && py >= 0 && px < d.width && py < d.height)
+                d.px[py * d.width + px] = inverse ? !on : on;
         }
     }
     return cw;
@@ -239,11 +251,12 @@ void Line(int x0, int y0, int x1, int y1, bool ink) {
 void FillRect(int x0, int y0, int x1, int y1, bool ink) {
     Order(x0, x1);
     Order(y0, y1);
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) Put(x, y, ink);
+    Display& d = D();
+    int left = std::max(x0, 0), right = std::min(x1, d.width - 1);
+    for (int y = std::max(y0, 0); y <= std::min(y1, d.height - 1) && left <= right; ++y)
+        memset(&d.px[y * d.width + left], ink ? 1 : 0, right - left + 1);
     // A filled box hides the text under it: its cells are empty, inverse
     // when the box is ink.
-    Display& d = D();
     for (int row = 0; row < d.rows; ++row)
         for (int col = 0; col < d.cols; ++col)
             if (CellInside(col, row, x0, y0, x1, y1)) {

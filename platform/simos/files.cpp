@@ -1,5 +1,6 @@
 // Files and folders of the simulated terminal, kept below the flash root.
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -7,7 +8,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "flashpath.h"
 #include "internal.h"
@@ -35,6 +38,31 @@ bool HostPath(const char* path, std::string* out) {
 
 int Fd(int hdl) { return (hdl >= 1 && hdl <= kMaxFiles) ? open_files[hdl] : -1; }
 
+// Reads run ahead of the application by up to a block per file, so that
+// the byte-at-a-time reads of a line reader cost no host call each. The
+// host descriptor's position then lies past the application's by the bytes
+// still ahead; every other operation on the file first gives them back
+// (Behind), and every change of the flash does so for all files, since a
+// write may change bytes another handle holds.
+const uint32 kAhead = 4096;
+struct Ahead {
+    char bytes[kAhead];
+    uint32 pos = 0, len = 0;
+    uint32 Left() const { return len - pos; }
+};
+Ahead ahead[kMaxFiles + 1];
+
+void Behind(int hdl) {
+    Ahead& a = ahead[hdl];
+    if (a.Left() > 0) lseek(open_files[hdl], -(off_t)a.Left(), SEEK_CUR);
+    a.pos = a.len = 0;
+}
+
+void AllBehind() {
+    for (int h = 1; h <= kMaxFiles; ++h)
+        if (open_files[h] >= 0) Behind(h);
+}
+
 // ---- faults ----
 
 FileFaults faults;
@@ -50,6 +78,7 @@ enum class Mutation { Write, Close, Remove, Rename, MkDir, RmDir };
 // Returns how much may be done: for a write the bytes that may reach the
 // flash, for another operation 1 to go on and 0 to fail.
 uint32 Admit(Mutation op, uint32 want, uint32 growth) {
+    AllBehind();
     ++mutations;
     // The power-cut switch: the operation does not happen, except that a
     // write puts down its first bytes before the power fails (FwriteR).
@@ -108,6 +137,7 @@ int FopenR(char* filename, char* mode) {
     }
     open_files[hdl] = fd;
     writable[hdl] = flags != O_RDONLY;
+    ahead[hdl].pos = ahead[hdl].len = 0;
     return hdl;
 }
 
@@ -123,11 +153,26 @@ int8 FcloseR(int hdl) {
 uint32 FreadR(void* ptr, uint32 size, int hdl) {
     int fd = Fd(hdl);
     if (fd < 0 || !ptr) return 0;
+    Ahead& a = ahead[hdl];
     uint32 done = 0;
     while (done < size) {
-        ssize_t n = read(fd, (char*)ptr + done, size - done);
-        if (n <= 0) break;
-        done += (uint32)n;
+        if (a.Left() == 0) {
+            // A large read goes straight to the caller.
+            if (size - done >= kAhead) {
+                ssize_t n = read(fd, (char*)ptr + done, size - done);
+                if (n <= 0) break;
+                done += (uint32)n;
+                continue;
+            }
+            ssize_t n = read(fd, a.bytes, kAhead);
+            if (n <= 0) break;
+            a.pos = 0;
+            a.len = (uint32)n;
+        }
+        uint32 take = a.Left() < size - done ? a.Left() : size - done;
+        memcpy((char*)ptr + done, a.bytes + a.pos, take);
+        a.pos += take;
+        done += take;
     }
     return done;
 }
@@ -135,6 +180,7 @@ uint32 FreadR(void* ptr, uint32 size, int hdl) {
 int32 FwriteR(void* ptr, uint32 size, int hdl) {
     int fd = Fd(hdl);
     if (fd < 0 || !ptr) return -1;
+    Behind(hdl);  // the growth counts from where the application stands
     struct stat st;
     off_t pos = lseek(fd, 0, SEEK_CUR);
     uint32 growth = size;
@@ -148,13 +194,17 @@ int32 FwriteR(void* ptr, uint32 size, int hdl) {
         if (n <= 0) break;
         done += (uint32)n;
     }
-    if (cut_after_write) detail::PowerOff();
+    if (cut_after_write) {
+        cut_after_write = false;  // a handler may carry on after a restart
+        detail::PowerOff();
+    }
     return (int32)done;
 }
 
 uint32 LseekR(int hdl, uint32 offset, uint8 fromwhere) {
     int fd = Fd(hdl);
     if (fd < 0 || fromwhere > 2) return 0xFFFFFFFFu;
+    Behind(hdl);
     int whence = fromwhere == 0 ? SEEK_SET : fromwhere == 1 ? SEEK_CUR : SEEK_END;
     // The offset is a signed distance from the current position or the end.
     off_t off = fromwhere == 0 ? (off_t)offset : (off_t)(int32)offset;
@@ -172,6 +222,7 @@ uint32 FilelenthR(int hdl) {
 uint8 FeofR(int hdl) {
     int fd = Fd(hdl);
     if (fd < 0) return 1;
+    if (ahead[hdl].Left() > 0) return 0;
     struct stat st;
     off_t pos = lseek(fd, 0, SEEK_CUR);
     return (fstat(fd, &st) != 0 || pos >= st.st_size) ? 1 : 0;
@@ -180,6 +231,7 @@ uint8 FeofR(int hdl) {
 int32 TellR(int8 hdl) {
     int fd = Fd(hdl);
     if (fd < 0) return -1;
+    Behind(hdl);
     return (int32)lseek(fd, 0, SEEK_CUR);
 }
 
@@ -285,8 +337,10 @@ void ResetFiles() {
         if (open_files[h] > 0) close(open_files[h]);
         open_files[h] = -1;
         writable[h] = false;
+        ahead[h].pos = ahead[h].len = 0;
     }
     open_files[0] = -1;
+    cut_after_write = false;
     ClearFileFaults();
 }
 
@@ -312,6 +366,42 @@ void RegisterFiles() {
 }
 
 }  // namespace detail
+
+bool MoveToCopy(const std::string& to, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path from = fs::canonical(Root(), ec);
+    if (!ec && fs::exists(to, ec)) ec = std::make_error_code(std::errc::file_exists);
+    if (!ec) fs::copy(from, to, fs::copy_options::recursive, ec);
+    fs::path copy = ec ? fs::path() : fs::canonical(to, ec);
+    if (ec) {
+        *error = "cannot copy the flash root to " + to + ": " + ec.message();
+        return false;
+    }
+    AllBehind();
+    // Each open file by the host path of its descriptor, which follows
+    // renames; one removed while open has no place in the copy.
+    for (int h = 1; h <= kMaxFiles; ++h) {
+        int fd = open_files[h];
+        if (fd < 0) continue;
+        fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+        fs::path rel = ec ? fs::path() : path.lexically_relative(from);
+        if (rel.empty() || *rel.begin() == "..") {
+            *error = "open file " + path.string() + " is not in the flash root";
+            return false;
+        }
+        int moved = open((copy / rel).c_str(), (writable[h] ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        off_t pos = lseek(fd, 0, SEEK_CUR);
+        if (moved < 0 || pos < 0 || lseek(moved, pos, SEEK_SET) != pos || dup2(moved, fd) < 0) {
+            *error = "cannot reopen " + (copy / rel).string() + ": " + strerror(errno);
+            if (moved >= 0) close(moved);
+            return false;
+        }
+        close(moved);
+    }
+    detail::SetRoot(copy.string());
+    return true;
+}
 
 void SetFileFaults(const FileFaults& f) {
     faults = f;

@@ -11,6 +11,9 @@ namespace detail {
 
 void LogEvent(const std::string& event);
 
+// Points the OS at another flash root (MoveToCopy).
+void SetRoot(const std::string& root);
+
 // Module resets, called by Start.
 void ResetFiles();
 void ResetPowerCut();

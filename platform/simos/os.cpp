@@ -368,6 +368,11 @@ namespace detail {
 
 void LogEvent(const std::string& event) { S().log.push_back(event); }
 
+void SetRoot(const std::string& root) {
+    S().root = root;
+    S().config.root = root;
+}
+
 void Register(qzsvc::Id service, void* routine) {
     S().table[qzsvc::Group(service)][qzsvc::Index(service)] = routine;
 }

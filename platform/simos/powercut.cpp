@@ -13,6 +13,7 @@ struct Cut {
     uint64_t at = 0;  // 0: not armed
     long partial = 0;
     void (*handler)() = nullptr;
+    ChangeHook hook = nullptr;
 };
 
 Cut& C() {
@@ -33,6 +34,8 @@ uint64_t MutationCount() { return C().count; }
 
 void SetPowerCutHandler(void (*handler)()) { C().handler = handler; }
 
+void SetChangeHook(ChangeHook hook) { C().hook = hook; }
+
 namespace detail {
 
 void ResetPowerCut() {
@@ -42,6 +45,7 @@ void ResetPowerCut() {
 
 bool MutationCuts(uint32_t* bytes) {
     Cut& c = C();
+    if (c.hook) c.hook(c.count + 1, bytes != nullptr);
     ++c.count;
     if (c.at == 0 || c.count != c.at) return false;
     if (bytes && (uint64_t)c.partial < *bytes) *bytes = (uint32_t)c.partial;

@@ -164,6 +164,18 @@ void ArmPowerCut(uint64_t at, long partial);
 void DisarmPowerCut();
 uint64_t MutationCount();
 void SetPowerCutHandler(void (*handler)());
+// Called at every change of the flash before it is made and before the
+// switch looks at it, with the number MutationCount gives once it is counted
+// and whether it is a write (only a write can be torn). A hook that arms the
+// switch with `at` 1 cuts this very change. nullptr: none.
+typedef void (*ChangeHook)(uint64_t n, bool write);
+void SetChangeHook(ChangeHook hook);
+// Copies the flash root as it is now into the folder `to` (which must not
+// exist) and goes on with the copy: the root becomes `to`, and every open
+// file is reopened there at the position it had, so that a forked process
+// changes nothing of its parent's flash. Open folder listings go on reading
+// the old folder. False with a reason when the copy or a reopening fails.
+bool MoveToCopy(const std::string& to, std::string* error);
 
 // ---- seams for tests ----
 // Replaces the answer of the service lookup (nullptr restores the OS's own).

@@ -4,11 +4,11 @@
 // event with content, night mode and back with a mark tie and a random
 // conditions record between, a roll-back, an interruption whose check
 // passes at the last station and one whose check steps back by itself, the
-// end) runs once without a cut, then once
-// for every cut point N: a child process runs the script on a fresh flash
-// root until the simulated terminal loses power at the N-th change of the
-// flash (once with nothing of a cut write on the flash, once with its first
-// bytes), then the field book is started again on that root, resumes, and
+// end) runs once without a cut, then once more forking at every cut point
+// N (sim::ForkAtCuts): the child takes a copy of the flash and the simulated
+// terminal loses power at the N-th change of the flash (once with nothing
+// of that change made, and for a write once more with its first bytes on the
+// flash); then the field book is started again on that copy, resumes, and
 // runs the rest of the script. Every run must end with a record file whose
 // stations decode to the same readings, and whose summary has the same
 // height and distance sums, error stations and roll-backs, as the uncut run.
@@ -20,7 +20,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -34,6 +33,7 @@
 #include "keyscript.h"
 #include "levelsection.h"
 #include "levelstation.h"
+#include "powercuts.h"
 #include "qzkeys.h"
 #include "simos.h"
 #include "../whole_file.h"
@@ -50,7 +50,7 @@ const char kProject[] =
 const char kRecord[] = "dataszd/PWRCUT01.szd";
 const int kStations = 20;
 // Cut points tried by default: every one, every third under the sanitizers
-// (each run forks a process that they slow down).
+// (which slow every run down).
 #if defined(__SANITIZE_ADDRESS__)
 const long kStride = 3;
 #else
@@ -325,6 +325,9 @@ std::string Attr(const std::string& line, const std::string& name) {
     return line.substr(p, line.find('"', p) - p);
 }
 
+// How a cut run ended: its child's exit status.
+enum Ending { kResumed = 10, kStartedAgain = 11, kFoundClosed = 12, kFailed = 1 };
+
 // What a finished record file says: each station's readings as read back,
 // and the summary's sums.
 struct Outcome {
@@ -400,6 +403,54 @@ class PowerCut : public ::testing::Test {
         }
         return out;
     }
+
+    // After a cut, on the flash root `root`: the field book starts again,
+    // resumes (or, cut before the head was complete, starts the section
+    // anew) and runs the rest of the script; the record file must then be
+    // the uncut run's.
+    Ending ResumeAndCheck(const Outcome& expected) {
+        Ending ending = kFailed;
+        ResumeAndCheck(expected, &ending);
+        return ending;
+    }
+    void ResumeAndCheck(const Outcome& expected, Ending* ending) {
+        Boot();
+        LevelProject project;
+        LevelSection s(&project);
+        bool record = std::filesystem::exists(root + "/" + kRecord);
+        if (s.LoadStatsVar()) {
+            *ending = kResumed;
+            ASSERT_EQ(RunSteps(s, ResumeStep(s)), 1);
+        } else if (record) {
+            // Only a closed section has no state file left.
+            *ending = kFoundClosed;
+            std::string r = ReadWholeFile(root + "/" + kRecord);
+            const std::string closing = "</测段>";
+            ASSERT_TRUE(r.size() > closing.size() &&
+                        r.compare(r.size() - closing.size(), closing.size(), closing) == 0)
+                << "a section was lost";
+            strcpy(s.filePath, ".\\dataszd\\PWRCUT01.szd");
+            project.LoadLastProject();
+            s.SyncSection();
+        } else {
+            // Cut before the head was complete: no section, the name is free.
+            *ending = kStartedAgain;
+            ASSERT_EQ(checkFileName("PWRCUT01"), nullptr);
+            ASSERT_EQ(project.LoadLastProject(), 1);
+            ASSERT_EQ(RunSteps(s, 0), 1);
+        }
+        ASSERT_FALSE(std::filesystem::exists(root + "/gb2dBN.tmp"));
+        std::string r = ReadWholeFile(root + "/" + kRecord);
+        Outcome got = Read(s, r);
+        EXPECT_EQ(got.stations, expected.stations);
+        EXPECT_EQ(got.height, expected.height);
+        EXPECT_EQ(got.distance, expected.distance);
+        EXPECT_EQ(got.count, expected.count);
+        EXPECT_EQ(got.errors, expected.errors);
+        EXPECT_EQ(got.rollbacks, expected.rollbacks);
+        EXPECT_EQ(got.modes, expected.modes);
+        EXPECT_EQ(ReadWholeFile(root + "/szdbak/PWRCUT01.szd"), r);
+    }
 };
 
 // The cut points are dealt to kShards tests so that they run side by side
@@ -435,74 +486,46 @@ TEST_P(PowerCutShard, EveryCutPointResumesToTheSameSection) {
 
     long stride = getenv("QZ_POWERCUT_STRIDE") ? atol(getenv("QZ_POWERCUT_STRIDE")) : kStride;
     if (stride < 1) stride = 1;
-    int survived = 0, tried = 0, resumed = 0, restarted = 0;
-    for (uint64_t at = 1 + shard * stride; at <= cutPoints; at += kShards * stride) {
-        for (long partial : {0L, 9L}) {
-            SCOPED_TRACE("cut at change " + std::to_string(at) + ", " + std::to_string(partial) +
-                         " bytes of it written");
-            ++tried;
-            Fresh();
-            fflush(nullptr);
-            pid_t pid = fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                Boot();
-                LevelProject project;
-                project.LoadLastProject();
-                LevelSection s(&project);
-                simos::ArmPowerCut(at, partial);
-                RunSteps(s, 0);
-                _exit(0);  // not reached: the cut comes first
-            }
-            int status = 0;
-            ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == simos::kPowerCutExit)
-                << "the run did not stop at the cut: status " << status;
-
-            // The field book starts again on the same flash.
-            Boot();
-            LevelProject project;
-            LevelSection s(&project);
-            bool record = std::filesystem::exists(root + "/" + kRecord);
-            if (s.LoadStatsVar()) {
-                ++resumed;
-                ASSERT_EQ(RunSteps(s, ResumeStep(s)), 1);
-            } else if (record) {
-                // Only a closed section has no state file left.
-                std::string r = ReadWholeFile(root + "/" + kRecord);
-                const std::string closing = "</测段>";
-                ASSERT_TRUE(r.size() > closing.size() &&
-                            r.compare(r.size() - closing.size(), closing.size(), closing) == 0)
-                    << "a section was lost";
-                strcpy(s.filePath, ".\\dataszd\\PWRCUT01.szd");
-                project.LoadLastProject();
-                s.SyncSection();
-            } else {
-                // Cut before the head was complete: no section, the name is free.
-                ++restarted;
-                ASSERT_EQ(checkFileName("PWRCUT01"), nullptr);
-                ASSERT_EQ(project.LoadLastProject(), 1);
-                ASSERT_EQ(RunSteps(s, 0), 1);
-            }
-            ASSERT_FALSE(std::filesystem::exists(root + "/gb2dBN.tmp"));
-            std::string r = ReadWholeFile(root + "/" + kRecord);
-            Outcome got = Read(s, r);
-            EXPECT_EQ(got.stations, expected.stations);
-            EXPECT_EQ(got.height, expected.height);
-            EXPECT_EQ(got.distance, expected.distance);
-            EXPECT_EQ(got.count, expected.count);
-            EXPECT_EQ(got.errors, expected.errors);
-            EXPECT_EQ(got.rollbacks, expected.rollbacks);
-            EXPECT_EQ(got.modes, expected.modes);
-            EXPECT_EQ(ReadWholeFile(root + "/szdbak/PWRCUT01.szd"), r);
-            if (::testing::Test::HasFailure()) return;
-            ++survived;
-        }
+    // The script again, forking at this part's cut points: each child
+    // restarts on its copy of the flash and runs the rest of the script.
+    int survived = 0, tried = 0, torn = 0, resumed = 0, restarted = 0;
+    sim::CutPlan plan;
+    plan.cut_at = [&](uint64_t at) {
+        return !::testing::Test::HasFailure() &&
+               (at - 1) % (kShards * stride) == (uint64_t)(shard * stride);
+    };
+    plan.torn = {9};
+    plan.after_cut = [&](const sim::Cut& cut) {
+        root = cut.root;
+        Ending ending = ResumeAndCheck(expected);
+        return ::testing::Test::HasFailure() ? kFailed : ending;
+    };
+    plan.done = [&](const sim::Cut& cut, int status) {
+        ++tried;
+        torn += cut.partial != 0;
+        resumed += status == kResumed;
+        restarted += status == kStartedAgain;
+        EXPECT_TRUE(status == kResumed || status == kStartedAgain || status == kFoundClosed)
+            << "cut at change " << cut.at << ", " << cut.partial
+            << " bytes of it written: exit status " << status
+            << (status == simos::kPowerCutExit ? " (the cut ended the run after its restart)" : "");
+        survived += !::testing::Test::HasFailure();
+    };
+    Fresh();
+    Boot();
+    uint64_t changes = 0;
+    {
+        LevelProject project;
+        ASSERT_EQ(project.LoadLastProject(), 1);
+        LevelSection s(&project);
+        changes = sim::ForkAtCuts(plan, [&] { ASSERT_EQ(RunSteps(s, 0), 1); });
     }
+    ASSERT_EQ(changes, cutPoints) << "the script made other changes of the flash the second time";
     printf(
         "power-cut runner, part %d of %d: %llu changes of the flash, stride %ld: %d of %d cut "
-        "runs survived (%d resumed, %d started again before the head was complete)\n",
-        shard + 1, kShards, (unsigned long long)cutPoints, stride, survived, tried, resumed,
+        "runs survived (%d of them with a torn write; %d resumed, %d started again before the "
+        "head was complete)\n",
+        shard + 1, kShards, (unsigned long long)cutPoints, stride, survived, tried, torn, resumed,
         restarted);
     EXPECT_EQ(survived, tried);
 }

@@ -123,6 +123,49 @@ TEST_F(Terminal, PowerCutStopsTheRunDeadAtTheArmedChange) {
     }
 }
 
+// Reads run ahead of the application; what it sees must not: a byte
+// written through another handle, a write or a seek on the same handle, and
+// the position and end of the file are as if every read went to the flash.
+TEST_F(Terminal, ReadsSeeEveryChangeAndKeepTheirPlace) {
+    char name[] = "ahead.txt", w[] = "W", r[] = "R";
+    int8 h = _Fopen(name, w);
+    char text[] = "abcdef";
+    _Fwrite(text, 6, h);
+    _Fclose(h);
+
+    int8 reader = _Fopen(name, r), writer = _Fopen(name, w);
+    ASSERT_GT(reader, 0);
+    ASSERT_GT(writer, 0);
+    char c = 0;
+    EXPECT_EQ(_Fread(&c, 1, reader), 1u);
+    EXPECT_EQ(c, 'a');
+    char upper[] = "BC";
+    _Lseek(writer, 1, 0);
+    EXPECT_EQ(_Fwrite(upper, 2, writer), 2);
+    EXPECT_EQ(_Fread(&c, 1, reader), 1u);
+    EXPECT_EQ(c, 'B');
+    EXPECT_EQ(_Lseek(reader, 1, 1), 3u);  // skips 'C'
+    EXPECT_EQ(_Fread(&c, 1, reader), 1u);
+    EXPECT_EQ(c, 'd');
+    EXPECT_EQ(_Tell(reader), 4);
+    _Fclose(reader);
+
+    // Read, then write on the same handle: the write lands where the reads
+    // stopped.
+    _Lseek(writer, 0, 0);
+    char two[3] = {};
+    EXPECT_EQ(_Fread(two, 2, writer), 2u);
+    EXPECT_STREQ(two, "aB");
+    char x[] = "X";
+    _Fwrite(x, 1, writer);
+    EXPECT_EQ(_Tell(writer), 3);
+    std::string all;
+    while (!_Feof(writer) && _Fread(&c, 1, writer) == 1) all += c;
+    EXPECT_EQ(all, "def");
+    _Fclose(writer);
+    EXPECT_EQ(ReadWholeFile(HostFile(name)), "aBXdef");
+}
+
 TEST_F(Terminal, PathsNeverLeaveTheFlashRoot) {
     const char* escapes[] = {"../outside.txt", "/FLASH/../../etc/passwd", "a\\..\\..\\b",
                              "data/../../x"};
