@@ -498,9 +498,11 @@ TEST_F(Office, ExampleLineCorrectedAgainstAnIndependentComputation) {
         double h, staffLength, staffTemperature, normalGravity;
     };
     std::map<std::string, Expected> expected;
+    double km = 0;  // the pair's length: the mean of the two runs
     for (const std::string& path : {go, bk}) {
         office::Section s = office::ReadSection(path);
         ASSERT_TRUE(s.defects.empty()) << Defects(s);
+        km += s.sums[0].distance / 1000 / 2;
         Expected e{0, 0, 0, 0};
         double t = NAN;
         for (const office::Station* x : s.Accepted()) {
@@ -548,8 +550,8 @@ TEST_F(Office, ExampleLineCorrectedAgainstAnIndependentComputation) {
     r = Hcbook("line --calibration " + cal + " --known " + known + " " + go + " " + bk);
     ASSERT_EQ(r.status, 0) << r.text;
     std::string pair = office::Format(
-        "bm01 -> bm02: forward GO0 %+.5f m, return BK0 %+.5f m, K 1.656 km, discrepancy %+.2f mm",
-        corrected[go], corrected[bk], (corrected[go] + corrected[bk]) * 1000);
+        "bm01 -> bm02: forward GO0 %+.5f m, return BK0 %+.5f m, K %.3f km, discrepancy %+.2f mm",
+        corrected[go], corrected[bk], km, (corrected[go] + corrected[bk]) * 1000);
     EXPECT_NE(r.text.find(pair), std::string::npos) << pair << "\n" << r.text;
     EXPECT_NE(
         r.text.find(office::Format("bm01 -> bm02 GO0: observed %+.6f m, staff length %+.3f mm",
