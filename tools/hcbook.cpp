@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -35,6 +34,7 @@
 #include "known.h"
 #include "line.h"
 #include "office.h"
+#include "pc_files.h"
 #include "pc_text.h"
 #include "profile.h"
 #include "report.h"
@@ -484,10 +484,13 @@ int Show(std::ostream& out, const std::vector<std::string>& paths) {
 
 // ---- writing files ----
 
+// Writes `text` as the file `path`: into a file beside it first, which
+// takes the old file's place only once it is complete, so that a failed
+// write leaves what was there.
 bool WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    if (!file.flush()) {
+    errno = 0;
+    pc::NewFile file;
+    if (!file.Create(path) || !file.Write(text.data(), text.size()) || !file.Commit()) {
         std::fprintf(stderr, "hcbook: cannot write %s: %s\n", P(path).c_str(),
                      errno ? std::strerror(errno) : "write error");
         return false;
@@ -523,13 +526,14 @@ int Export(std::ostream& out, const std::vector<std::string>& paths, const Optio
         return status;
     }
     if (!o.output.empty()) {
-        // One file per table in the folder.
+        // One file per table in the folder; the command's output is these
+        // files, whether or not they could all be written.
+        *wrote = true;
         for (const office::Table& t : tables) {
             std::string path = o.output + "/" + t.name + ".csv";
             if (!WriteFile(path, office::CsvOf(t))) return 1;
             std::fprintf(stderr, "%s: %d rows\n", P(path).c_str(), (int)t.rows.size());
         }
-        *wrote = true;
         return status;
     }
     std::string name = o.table.empty() ? "stations" : o.table;

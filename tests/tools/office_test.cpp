@@ -4,6 +4,7 @@
 // forward/return pairs of a line and a made-up network, the example line
 // corrected against a computation of its own, and the command line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -662,6 +663,24 @@ TEST_F(Office, ExportsAndProfile) {
     EXPECT_EQ(Lines(ReadWholeFile(dir + "/events.csv")).size(), 1u + 12u);
     EXPECT_EQ(Lines(ReadWholeFile(dir + "/marks.csv")).size(), 2u);
     EXPECT_EQ(Lines(ReadWholeFile(dir + "/iangles.csv")).size(), 1u);
+
+    // A write that fails leaves what was there: no file named after a
+    // missing folder, an old report untouched, no half-written file.
+    std::string missing = g_dir + "/no-such-folder";
+    r = Hcbook("export --csv -o " + missing + " " + Path("FWD12001.szd"));
+    EXPECT_EQ(r.status, 1) << r.text;
+    EXPECT_FALSE(fs::exists(missing));
+    std::string locked = g_dir + "/locked", report = locked + "/kept.html";
+    fs::create_directories(locked);
+    WriteWholeFile(report, "old report");
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::remove);
+    r = Hcbook("report -o " + report + " " + Path("FWD12001.szd"));
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+    if (getuid() != 0) {  // root writes anywhere
+        EXPECT_EQ(r.status, 1) << r.text;
+        EXPECT_EQ(ReadWholeFile(report), "old report");
+        EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
+    }
 
     r = Hcbook("export --geojson " LINE_EXAMPLE "/line01go.szd");
     EXPECT_NE(r.text.find("\"FeatureCollection\""), std::string::npos) << r.text;
