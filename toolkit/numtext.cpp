@@ -9,7 +9,6 @@
 // integer and rounded to the nearest, ties to even, as a C library does.
 #include "numtext.h"
 
-#include <errno.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -22,7 +21,7 @@ namespace {
 // comparison of a decimal text with a point between two doubles.
 class Big {
   public:
-    enum { kWords = 40 };
+    enum { kWords = 36 };
 
     explicit Big(uint64_t v = 0) { Set(v); }
     void Set(uint64_t v) {
@@ -149,18 +148,18 @@ double Join(uint64_t m, int e) {  // m < 2^53, e >= -1074; normalised here
 
 // The decimal digits of a finite, non-negative double, most significant
 // first: first the integer part's (none when it is 0), then the fraction's,
-// as many as asked for.
+// as many as asked for. The integer part's digits are worked out at once
+// into the caller's buffer `d`, where the caller takes them in place: digit
+// i of the expansion is always read into d[i] or not at all.
 class Digits {
   public:
-    // The integer part's digits go into `text` (room for kIntMax).
-    enum { kIntMax = 310 };
+    // The most integer digits (of 2^1024).
+    enum { kIntMax = 309 };
 
-    explicit Digits(double mag) {
+    Digits(double mag, char* d) : int_(d) {
         Parts p = Split(mag);
-        intLen_ = 0;
         if (p.m == 0) return;
         if (p.e >= 0) {
-            fracBits_ = 0;
             Big i(p.m);
             i.ShiftLeft(p.e);
             IntegerDigits(i);
@@ -168,12 +167,12 @@ class Digits {
             fracBits_ = -p.e;
             uint64_t whole = fracBits_ < 64 ? p.m >> fracBits_ : 0;
             frac_.Set(fracBits_ < 64 ? p.m & ((1ull << fracBits_) - 1) : p.m);
-            Big i(whole);
-            IntegerDigits(i);
+            for (uint64_t w = whole; w; w /= 10) ++intLen_;
+            int at = intLen_;
+            for (uint64_t w = whole; w; w /= 10) int_[--at] = (char)('0' + w % 10);
         }
     }
     int IntegerLength() const { return intLen_; }
-    bool FractionIsZero() const { return frac_.IsZero(); }
     // The next digit: the integer part's, then the fraction's.
     int Next() {
         if (taken_ < intLen_) return int_[taken_++] - '0';
@@ -183,7 +182,8 @@ class Digits {
         return (int)frac_.TakeFrom(fracBits_);
     }
     // What is left after the digits taken, against half a unit of the last
-    // one: -1 less, 0 exactly half, 1 more.
+    // one: -1 less, 0 exactly half, 1 more. Reads the integer digits after
+    // the ones taken, so the caller must not have written over them.
     int RestAgainstHalf() const {
         if (taken_ < intLen_) {
             int d = int_[taken_] - '0';
@@ -197,22 +197,21 @@ class Digits {
     }
 
   private:
+    // The digits of an integer part of 2^53 and more (no fraction then):
+    // nine at a time from the end, each group written leftwards from
+    // d[kIntMax + 8], then moved to the front.
     void IntegerDigits(Big& i) {
-        uint32_t groups[Big::kWords * 10 / 9 + 2];
-        int n = 0;
-        while (!i.IsZero()) groups[n++] = i.DivSmall(1000000000u);
-        while (n-- > 0) {
-            char nine[9];
-            uint32_t g = groups[n];
-            for (int k = 8; k >= 0; --k, g /= 10) nine[k] = (char)('0' + g % 10);
-            int k = 0;
-            if (intLen_ == 0)
-                while (k < 8 && nine[k] == '0') ++k;
-            for (; k < 9; ++k) int_[intLen_++] = nine[k];
+        int at = kIntMax + 9;
+        while (!i.IsZero()) {
+            uint32_t g = i.DivSmall(1000000000u);
+            for (int k = 0; k < 9; ++k, g /= 10) int_[--at] = (char)('0' + g % 10);
         }
+        while (int_[at] == '0') ++at;
+        intLen_ = kIntMax + 9 - at;
+        memmove(int_, int_ + at, (size_t)intLen_);
     }
 
-    char int_[kIntMax];
+    char* int_;
     int intLen_ = 0;
     int taken_ = 0;
     int fracBits_ = 0;
@@ -238,14 +237,17 @@ bool RoundsUp(const Digits& digits, char last) {
     return rest > 0 || (rest == 0 && (last - '0') % 2 == 1);
 }
 
-// The longest precision written out; beyond it zeros follow.
+// The most decimals worked out; more are written as zeros.
 enum { kMaxPrecision = 60 };
+// Room for the digits of a conversion: every integer digit, one more from
+// rounding, the decimals, and the nine digits of a group being converted.
+enum { kDigitRoom = Digits::kIntMax + 10 + kMaxPrecision };
 
 // Fixed notation of `mag` (>= 0) with `precision` decimals: the integer
-// digits, then the decimals, into d; returns the count of integer digits
-// (at least 1). d has room for Digits::kIntMax + 1 + kMaxPrecision.
-int Fixed(double mag, int precision, char* d, int* total) {
-    Digits digits(mag);
+// digits, then the decimals, into d (kDigitRoom bytes); returns the count
+// of integer digits (at least 1).
+int Fixed(double mag, int precision, char* d) {
+    Digits digits(mag, d);
     int whole = digits.IntegerLength();
     int n = 0;
     for (int i = 0; i < whole; ++i) d[n++] = (char)('0' + digits.Next());
@@ -253,17 +255,16 @@ int Fixed(double mag, int precision, char* d, int* total) {
     for (int i = 0; i < precision; ++i) d[n++] = (char)('0' + digits.Next());
     if (RoundsUp(digits, d[n - 1]) && RoundUp(d, n)) {
         // 9.99 became 10.00: one more integer digit.
-        d[n++] = '0';
+        d[n] = '0';
         ++whole;
     }
-    *total = n;
     return whole;
 }
 
 // Scientific notation of `mag` (> 0): precision + 1 significant digits into
-// d, returns the decimal exponent of the first.
+// d (kDigitRoom bytes), returns the decimal exponent of the first.
 int Scientific(double mag, int precision, char* d) {
-    Digits digits(mag);
+    Digits digits(mag, d);
     int exponent;
     int first;
     if (digits.IntegerLength() > 0) {
@@ -368,87 +369,56 @@ void Floating(Out& out, double v, char conv, int width, int precision, int flags
         return;
     }
     if (precision < 0) precision = 6;
-    int zerosAfter = 0;  // decimals beyond kMaxPrecision: always zeros
-    char d[Digits::kIntMax + 2 + kMaxPrecision];
-    char body[Digits::kIntMax + 16 + kMaxPrecision];
-    int len = 0;
-    bool stripZeros = false;
+    char d[kDigitRoom];
+    bool strip = false;  // %g without '#': no trailing zeros, no lone point
     if (lower == 'g') {
-        int p = precision == 0 ? 1 : precision;
-        if (p > kMaxPrecision) p = kMaxPrecision;
+        int p = precision == 0 ? 1 : precision > kMaxPrecision ? kMaxPrecision : precision;
         int x = mag == 0 ? 0 : Scientific(mag, p - 1, d);
-        if (p > x && x >= -4) {
-            lower = 'f';
-            precision = p - 1 - x;
-        } else {
-            lower = 'e';
-            precision = p - 1;
-        }
-        stripZeros = !(flags & kAlt);
+        lower = p > x && x >= -4 ? 'f' : 'e';
+        precision = lower == 'f' ? p - 1 - x : p - 1;
+        strip = !(flags & kAlt);
     }
+    int zerosAfter = 0;  // decimals beyond kMaxPrecision: always zeros
     if (precision > kMaxPrecision) {
         zerosAfter = precision - kMaxPrecision;
         precision = kMaxPrecision;
     }
-    if (precision < 0) precision = 0;
-    int digitsAfter = precision;
+    int whole = 1, x = 0;
     if (lower == 'f') {
-        int total = 0;
-        int whole = Fixed(mag, precision, d, &total);
-        memcpy(body, d, (size_t)whole);
-        len = whole;
-        if (precision > 0 || zerosAfter > 0 || (flags & kAlt)) body[len++] = '.';
-        memcpy(body + len, d + whole, (size_t)(total - whole));
-        len += total - whole;
+        whole = Fixed(mag, precision, d);
+    } else if (mag == 0) {
+        memset(d, '0', (size_t)precision + 1);
     } else {
-        int x = 0;
-        if (mag == 0)
-            memset(d, '0', (size_t)precision + 1);
-        else
-            x = Scientific(mag, precision, d);
-        body[len++] = d[0];
-        if (precision > 0 || zerosAfter > 0 || (flags & kAlt)) body[len++] = '.';
-        memcpy(body + len, d + 1, (size_t)precision);
-        len += precision;
-        if (stripZeros) {
-            while (digitsAfter > 0 && body[len - 1] == '0') --len, --digitsAfter;
-            if (body[len - 1] == '.') --len;
-            stripZeros = false;
-        }
-        body[len++] = upper ? 'E' : 'e';
-        body[len++] = x < 0 ? '-' : '+';
-        unsigned ax = (unsigned)(x < 0 ? -x : x);
-        if (ax >= 100) body[len++] = (char)('0' + ax / 100);
-        body[len++] = (char)('0' + ax / 10 % 10);
-        body[len++] = (char)('0' + ax % 10);
+        x = Scientific(mag, precision, d);
     }
-    if (stripZeros) {
-        while (digitsAfter > 0 && body[len - 1] == '0') --len, --digitsAfter;
-        if (body[len - 1] == '.') --len;
+    int decimals = precision;
+    if (strip) {
+        while (decimals > 0 && d[whole + decimals - 1] == '0') --decimals;
         zerosAfter = 0;
     }
-    if (zerosAfter == 0) {
-        Field(out, prefix, 0, body, (size_t)len, width, flags);
-        return;
+    bool point = decimals > 0 || zerosAfter > 0 || (flags & kAlt);
+    // The exponent: 'e', its sign and at least two digits.
+    char exponent[6] = "";
+    if (lower == 'e') {
+        unsigned ax = (unsigned)(x < 0 ? -x : x);
+        int n = 0;
+        exponent[n++] = upper ? 'E' : 'e';
+        exponent[n++] = x < 0 ? '-' : '+';
+        if (ax >= 100) exponent[n++] = (char)('0' + ax / 100);
+        exponent[n++] = (char)('0' + ax / 10 % 10);
+        exponent[n++] = (char)('0' + ax % 10);
     }
-    // Only here when more decimals were asked for than are worked out: they
-    // are zeros, written after the body (the field is then never padded on
-    // the left with zeros into the middle).
-    int total = (int)strlen(prefix) + len + zerosAfter;
-    int pad = width > total ? width - total : 0;
+    int len = (int)strlen(prefix) + whole + (point ? 1 : 0) + decimals + zerosAfter +
+              (int)strlen(exponent);
+    int pad = width > len ? width - len : 0;
     if (!(flags & (kLeft | kZero))) out.Repeat(' ', pad);
     out.Put(prefix, strlen(prefix));
     if ((flags & (kLeft | kZero)) == kZero) out.Repeat('0', pad);
-    if (lower == 'f') {
-        out.Put(body, (size_t)len);
-        out.Repeat('0', zerosAfter);
-    } else {
-        int e = len - 1;
-        while (body[e] != 'e' && body[e] != 'E') --e;
-        out.Put(body, (size_t)e);
-        out.Repeat('0', zerosAfter);
-        out.Put(body + e, (size_t)(len - e));
-    }
+    out.Put(d, (size_t)whole);
+    if (point) out.Put('.');
+    out.Put(d + whole, (size_t)decimals);
+    out.Repeat('0', zerosAfter);
+    out.Put(exponent, strlen(exponent));
     if (flags & kLeft) out.Repeat(' ', pad);
 }
 
@@ -636,14 +606,8 @@ double Decimal(const char* digits, int n, bool more, int exp10) {
         return exp10 < 0 ? v / kPow10[-exp10] : v * kPow10[exp10];
     }
     int magnitude = n + (more ? 1 : 0) + exp10;  // value < 10^magnitude
-    if (magnitude > 310) {
-        errno = ERANGE;
-        return __builtin_huge_val();
-    }
-    if (magnitude < -324) {
-        errno = ERANGE;
-        return 0.0;
-    }
+    if (magnitude > 310) return __builtin_huge_val();
+    if (magnitude < -324) return 0.0;
     // An estimate within a few units of the last place...
     int scale = exp10 + (n - headDigits) + (more ? 1 : 0);
     double z = (double)head;
@@ -671,10 +635,7 @@ double Decimal(const char* digits, int n, bool more, int exp10) {
         if (cmpAbove > 0 || (cmpAbove == 0 && (p.m & 1))) {
             // Up a unit.
             if (++p.m == (1ull << 53)) p.m >>= 1, ++p.e;
-            if (p.e > 971) {
-                errno = ERANGE;
-                return __builtin_huge_val();
-            }
+            if (p.e > 971) return __builtin_huge_val();
             if (cmpAbove == 0) break;
             continue;
         }
@@ -693,9 +654,7 @@ double Decimal(const char* digits, int n, bool more, int exp10) {
         }
         break;
     }
-    double v = Join(p.m, p.e);
-    if (v == 0 || v < 2.2250738585072014e-308) errno = ERANGE;
-    return v;
+    return Join(p.m, p.e);
 }
 
 }  // namespace
@@ -804,10 +763,7 @@ long qz_strtol32(const char* text, char** end, int base) {
     }
     if (!any) return 0;
     if (end) *end = (char*)p;
-    if (over) {
-        errno = ERANGE;
-        v = limit;
-    }
+    if (over) v = limit;
     return negative ? (long)(0 - (int64_t)v) : (long)v;
 }
 

@@ -6,7 +6,8 @@
 // would write "3,25" and read "2.5" as 2. Terminal code therefore converts
 // numbers only through these routines. They are this project's own, not the
 // C library's: they give the bytes the C library gives in the "C" locale
-// (doubles correctly rounded, ties to even), with these limits:
+// (doubles correctly rounded, ties to even), with these limits (and errno
+// left alone):
 //  - qz_strtod reads decimal numbers, "inf", "infinity" and "nan"; no
 //    hexadecimal ("0x1A" reads as 0, ending at the 'x'). Of more than 40
 //    significant digits, the ones after the 40th count only as being non-zero.
