@@ -40,7 +40,7 @@ int FormRun(htForm& form, const char* title) {
 LevelStaff::LevelStaff() { memset(this, 0, sizeof *this); }
 
 int LevelStaff::LoadFromFile(int* file) {
-    static htXml x;
+    htXml& x = SettingsRecord();
     if (readline(SystemBuf, file, '>', kReadMax) <= 0) return 0;
     x.ParseLine(SystemBuf);
     if (strcmp(x.TagName(), "标尺") != 0) return 0;
@@ -111,7 +111,7 @@ const char* GetConst() {
 LevelInstrument::LevelInstrument() { memset(this, 0, sizeof *this); }
 
 int LevelInstrument::LoadFromFile(int* file) {
-    static htXml x;
+    htXml& x = SettingsRecord();
     if (readline(SystemBuf, file, '>', kReadMax) <= 0) return 0;
     x.ParseLine(SystemBuf);
     if (strcmp(x.TagName(), "仪器") != 0) return 0;
