@@ -7,7 +7,11 @@
 @ calls htmain and returns htmain's result to the OS on the OS's stack.
 @ Static destructors are not run: the application ends with htmain.
 
-        .equ    QZ_STACK_SIZE, 16384
+@ The application's stack. The field book goes about 4.6 KiB deep through
+@ the differential test's scripts (which prints the figure) and at most
+@ about 5.2 KiB along its direct calls; 8 KiB leaves room for the paths
+@ through callbacks, which that bound does not follow.
+        .equ    QZ_STACK_SIZE, 8192
 
         .section QZDEVE, "ax", %progbits
         .arm
