@@ -17,7 +17,10 @@ htTextBox* g_jiachangsu = 0;
 
 namespace {
 
-enum { kReadMax = 1024, kLineSize = 640 };
+// The compact texts of the protection values and the texts of the views:
+// the members at their sizes, numbers of at most 13 characters and the
+// labels take at most about 160 bytes.
+enum { kReadMax = 1024, kLineSize = 256 };
 
 char lineBuf[kLineSize];
 
