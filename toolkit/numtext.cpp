@@ -82,11 +82,11 @@ class Big {
         }
         return false;
     }
-    // Bits from `from` upward, as a number (at most 32 of them), and those
-    // bits cleared.
-    uint32_t TakeFrom(int from) {
+    // The four bits from `from` upward, as a number, and those bits cleared:
+    // a decimal digit that a multiplication by 10 carried there.
+    uint32_t TakeDigit(int from) {
         uint32_t v = 0;
-        for (int i = from; i / 32 < n_ && i < from + 32; ++i)
+        for (int i = from; i / 32 < n_ && i < from + 4; ++i)
             if (Bit(i)) {
                 v |= 1u << (i - from);
                 w_[i / 32] &= ~(1u << (i % 32));
@@ -167,9 +167,12 @@ class Digits {
             fracBits_ = -p.e;
             uint64_t whole = fracBits_ < 64 ? p.m >> fracBits_ : 0;
             frac_.Set(fracBits_ < 64 ? p.m & ((1ull << fracBits_) - 1) : p.m);
-            for (uint64_t w = whole; w; w /= 10) ++intLen_;
-            int at = intLen_;
-            for (uint64_t w = whole; w; w /= 10) int_[--at] = (char)('0' + w % 10);
+            char tail[20];
+            int n = 0;
+            // In 32-bit steps where the value allows: faster on the terminal.
+            for (; whole > 0xFFFFFFFFu; whole /= 10) tail[n++] = (char)('0' + whole % 10);
+            for (uint32_t w = (uint32_t)whole; w; w /= 10) tail[n++] = (char)('0' + w % 10);
+            while (n > 0) int_[intLen_++] = tail[--n];
         }
     }
     int IntegerLength() const { return intLen_; }
@@ -179,7 +182,7 @@ class Digits {
         ++taken_;
         if (fracBits_ == 0) return 0;
         frac_.MulAdd(10, 0);
-        return (int)frac_.TakeFrom(fracBits_);
+        return (int)frac_.TakeDigit(fracBits_);
     }
     // What is left after the digits taken, against half a unit of the last
     // one: -1 less, 0 exactly half, 1 more. Reads the integer digits after
@@ -324,7 +327,10 @@ void Integer(Out& out, uint64_t magnitude, bool negative, int base, int width, i
     const char* digits = (flags & kUpper) ? "0123456789ABCDEF" : "0123456789abcdef";
     char body[24];
     int n = 0;
-    for (uint64_t v = magnitude; v; v /= (unsigned)base) body[n++] = digits[v % (unsigned)base];
+    uint64_t v = magnitude;
+    // In 32-bit steps where the value allows: faster on the terminal.
+    for (; v > 0xFFFFFFFFu; v /= (unsigned)base) body[n++] = digits[v % (unsigned)base];
+    for (uint32_t w = (uint32_t)v; w; w /= (unsigned)base) body[n++] = digits[w % (unsigned)base];
     if (n == 0 && precision != 0) body[n++] = '0';
     for (int i = 0; i < n / 2; ++i) {
         char t = body[i];
