@@ -8,9 +8,9 @@
 @ Static destructors are not run: the application ends with htmain.
 
 @ The application's stack. The field book goes about 4.6 KiB deep through
-@ the differential test's scripts (which prints the figure) and at most
-@ about 5.2 KiB along its direct calls; 8 KiB leaves room for the paths
-@ through callbacks, which that bound does not follow.
+@ the differential test's scripts (which prints the figure); the deepest
+@ chain of its calls, callbacks and virtual calls included, takes about
+@ 5.2 KiB by the frames its code reserves. 8 KiB leaves room above both.
         .equ    QZ_STACK_SIZE, 8192
 
         .section QZDEVE, "ax", %progbits
