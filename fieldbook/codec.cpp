@@ -43,25 +43,11 @@ void WriteHex4(char* p, unsigned v) {
 
 // Length of the longest prefix of text within the limit that ends on a
 // whole GBK character.
-size_t PlainLength(const char* text) { return (size_t)GbkFitLength(text, kCodecMaxPlain); }
+size_t PlainLength(const char* text) { return (size_t)GbkFitLength(text, kCodecMaxEncodePlain); }
 
-// Base64 body of n bytes, no padding; returns its length.
-size_t EncodeBody(const unsigned char* in, size_t n, char* out) {
-    size_t o = 0;
-    for (size_t i = 0; i < n; i += 3) {
-        unsigned v = (unsigned)in[i] << 16;
-        if (i + 1 < n) v |= (unsigned)in[i + 1] << 8;
-        if (i + 2 < n) v |= in[i + 2];
-        out[o++] = kAlphabet[(v >> 18) & 63];
-        out[o++] = kAlphabet[(v >> 12) & 63];
-        if (i + 1 < n) out[o++] = kAlphabet[(v >> 6) & 63];
-        if (i + 2 < n) out[o++] = kAlphabet[v & 63];
-    }
-    return o;
-}
-
-// Decodes a body of len characters into out (room for `room` bytes);
-// returns the byte count or -1.
+// Decodes a body of len characters into out (room for `room` bytes; null
+// only checks the body); returns the byte count or -1. out may be the body
+// itself: a group's bytes go where its characters were read.
 long DecodeBody(const char* body, size_t len, unsigned char* out, size_t room) {
     if (len % 4 == 1) return -1;
     size_t bytes = len / 4 * 3 + (len % 4 ? len % 4 - 1 : 0);
@@ -79,9 +65,12 @@ long DecodeBody(const char* body, size_t len, unsigned char* out, size_t room) {
         // group's final byte must be 0, so that every changed character
         // changes the decoded bytes.
         if ((group == 2 && (v & 0xFFFF)) || (group == 3 && (v & 0xFF))) return -1;
-        out[o++] = (unsigned char)(v >> 16);
-        if (group > 2) out[o++] = (unsigned char)(v >> 8);
-        if (group > 3) out[o++] = (unsigned char)v;
+        if (out) {
+            out[o] = (unsigned char)(v >> 16);
+            if (group > 2) out[o + 1] = (unsigned char)(v >> 8);
+            if (group > 3) out[o + 2] = (unsigned char)v;
+        }
+        o += group - 1;
     }
     return (long)o;
 }
@@ -99,6 +88,23 @@ struct KeyStream {
         return (unsigned char)(state >> 16);
     }
 };
+
+// Base64 body of n bytes, no padding; returns its length. With `keys` each
+// byte is first enciphered with the next key.
+size_t EncodeBody(const unsigned char* in, size_t n, char* out, KeyStream* keys = nullptr) {
+    size_t o = 0;
+    for (size_t i = 0; i < n; i += 3) {
+        unsigned char b[3] = {0, 0, 0};
+        for (size_t k = 0; k < 3 && i + k < n; ++k)
+            b[k] = keys ? (unsigned char)(in[i + k] ^ keys->Next()) : in[i + k];
+        unsigned v = (unsigned)b[0] << 16 | (unsigned)b[1] << 8 | b[2];
+        out[o++] = kAlphabet[(v >> 18) & 63];
+        out[o++] = kAlphabet[(v >> 12) & 63];
+        if (i + 1 < n) out[o++] = kAlphabet[(v >> 6) & 63];
+        if (i + 2 < n) out[o++] = kAlphabet[v & 63];
+    }
+    return o;
+}
 
 unsigned short ChainAfter(unsigned short chain, const unsigned char* plain, size_t n,
                           bool withNumber, long number) {
@@ -126,7 +132,7 @@ unsigned short Crc16(unsigned short crc, const void* data, size_t n) {
 }
 
 const char* base64_encode(const char* text, short* chain) {
-    static char out[kCodecMaxEncoded];
+    static char out[kCodecEncodedRoom];
     if (!text) text = "";
     size_t n = PlainLength(text);
     unsigned short before = chain ? (unsigned short)*chain : 0;
@@ -168,15 +174,13 @@ int base64_decode(const char* encoded, char* out, size_t size, short* chain) {
 }
 
 const char* EncyptStr(const char* text, long number, short* chain) {
-    static char out[kCodecMaxEncoded];
-    unsigned char cipher[kCodecMaxPlain];
+    static char out[kCodecEncodedRoom];
     if (!text) text = "";
     size_t n = PlainLength(text);
     unsigned short before = chain ? (unsigned short)*chain : 0;
     KeyStream keys(before, number);
-    for (size_t i = 0; i < n; ++i) cipher[i] = (unsigned char)text[i] ^ keys.Next();
     unsigned short after = ChainAfter(before, (const unsigned char*)text, n, true, number);
-    size_t o = EncodeBody(cipher, n, out);
+    size_t o = EncodeBody((const unsigned char*)text, n, out, &keys);
     WriteHex4(out + o, after);
     o += 4;
     WriteHex4(out + o, Crc16(NumberSeed(number), out, o));
@@ -192,15 +196,15 @@ int EncyptIntact(const char* text, long number) {
     if (len < 8 || len > kCodecMaxEncoded) return 0;
     if (ReadHex4(text + len - 4) != Crc16(NumberSeed(number), text, len - 4)) return 0;
     if (ReadHex4(text + len - 8) < 0) return 0;
-    unsigned char plain[kCodecMaxPlain];
-    return DecodeBody(text, len - 8, plain, sizeof plain) >= 0;
+    return DecodeBody(text, len - 8, nullptr, kCodecMaxPlain) >= 0;
 }
 
 int UnEncyptStr(char* text, long number, short* chain) {
     if (!text) return 0;
     size_t len = 0;
     while (len <= kCodecMaxEncoded && text[len]) ++len;
-    unsigned char plain[kCodecMaxPlain + 1];
+    // Decoded in place: the plain text is shorter than its encoding.
+    unsigned char* plain = (unsigned char*)text;
     long n = -1;
     long embedded = -1;
     unsigned short before = chain ? (unsigned short)*chain : 0;
@@ -220,7 +224,6 @@ int UnEncyptStr(char* text, long number, short* chain) {
         text[0] = '\0';
         return 0;
     }
-    memcpy(text, plain, (size_t)n);
     text[n] = '\0';
     if (chain) *chain = (short)after;
     return 1;

@@ -16,13 +16,21 @@
 // characters, length, alphabet or chain do not agree is refused.
 //
 // A null chain means a private chain starting at 0 (nothing is written back).
-// Plain texts longer than kCodecMaxPlain bytes are encoded up to the last
-// whole GBK character within that length.
+// The decoders take encoded texts of up to kCodecMaxEncoded bytes holding up
+// to kCodecMaxPlain bytes. The encoders encode up to kCodecMaxEncodePlain
+// bytes, a longer text up to the last whole GBK character within that
+// length: the encoding of a longer text would not fit the longest line the
+// field book reads back (2048 bytes).
 #pragma once
 
 #include <stddef.h>
 
 enum { kCodecMaxPlain = 3000, kCodecMaxEncoded = 4096 };
+enum {
+    kCodecMaxEncodePlain = 1536,
+    // An encoder's result: the body, 8 check characters and the terminator.
+    kCodecEncodedRoom = (kCodecMaxEncodePlain + 2) / 3 * 4 + 9,
+};
 
 // CRC-16, CCITT polynomial 0x1021, continuing from `crc`.
 unsigned short Crc16(unsigned short crc, const void* data, size_t n);

@@ -186,7 +186,7 @@ void LevelLimit::SetRecordDefaults() {
 }
 
 int LevelLimit::LoadFromFile(int* file) {
-    static htXml x;
+    htXml& x = SettingsRecord();
     static LevelLimit read;
     uint32 start = _Lseek(file, 0, 1);
     if (readline(SystemBuf, file, '>', kReadMax) <= 0 ||

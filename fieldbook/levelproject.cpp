@@ -64,7 +64,7 @@ void SkipToBlockEnd(int* file) {
 // `wanted` (may be null), the refusal is copied into why (kRefusedSize
 // bytes).
 int ReadNextTemplate(int* file, LevelProject& project, const char* wanted = 0, char* why = 0) {
-    static htXml x;
+    htXml& x = SettingsRecord();
     for (;;) {
         uint32 start = _Lseek(file, 0, 1);
         if (readline(SystemBuf, file, '\n', kSystemBufSize) < 0) return 0;
@@ -99,7 +99,7 @@ LevelProject::LevelProject() {
 }
 
 int LevelProject::LoadFromFile(int* file) {
-    static htXml x;
+    htXml& x = SettingsRecord();
     // The project as it was, put back when the block is refused for a value
     // it holds: nothing of such a block is used.
     static LevelProject before;

@@ -17,7 +17,10 @@ htTextBox* g_jiachangsu = 0;
 
 namespace {
 
-enum { kReadMax = 1024, kLineSize = 640 };
+// The compact texts of the protection values and the texts of the views:
+// the members at their sizes, numbers of at most 13 characters and the
+// labels take at most about 160 bytes.
+enum { kReadMax = 1024, kLineSize = 256 };
 
 char lineBuf[kLineSize];
 
@@ -40,7 +43,7 @@ int FormRun(htForm& form, const char* title) {
 LevelStaff::LevelStaff() { memset(this, 0, sizeof *this); }
 
 int LevelStaff::LoadFromFile(int* file) {
-    static htXml x;
+    htXml& x = SettingsRecord();
     if (readline(SystemBuf, file, '>', kReadMax) <= 0) return 0;
     x.ParseLine(SystemBuf);
     if (strcmp(x.TagName(), "标尺") != 0) return 0;
@@ -111,7 +114,7 @@ const char* GetConst() {
 LevelInstrument::LevelInstrument() { memset(this, 0, sizeof *this); }
 
 int LevelInstrument::LoadFromFile(int* file) {
-    static htXml x;
+    htXml& x = SettingsRecord();
     if (readline(SystemBuf, file, '>', kReadMax) <= 0) return 0;
     x.ParseLine(SystemBuf);
     if (strcmp(x.TagName(), "仪器") != 0) return 0;

@@ -17,25 +17,20 @@ bool IsStationLine(const char* line) {
 }  // namespace
 
 int FindStationData(int* file, long n, char* data, unsigned size, short* key) {
-    if (!file || !data || size == 0 || !key) return 0;
-    static char word[kSystemBufSize];
+    // The data are a word of a line: a buffer of a line's size holds them.
+    if (!file || !data || size < kSystemBufSize || !key) return 0;
     data[0] = '\0';
     *key = 0;
     short last = 0;
     int found = 0;
     while (readline(SystemBuf, file, '\n', kSystemBufSize) > 0) {
-        if (IsStationLine(SystemBuf)) {
-            long number;
-            if (qz_sscanf(SystemBuf, "<测站 编号=\"%ld%*[^>]>%s ", &number, word) == 2 &&
-                number == n) {
-                size_t len = strlen(word);
-                found = len < size;
-                if (found)
-                    memcpy(data, word, len + 1);
-                else
-                    data[0] = '\0';
-                *key = last;
-            }
+        long number;
+        // The data are taken only from an element of station n, so that
+        // another station's element leaves what was found before.
+        if (IsStationLine(SystemBuf) && qz_sscanf(SystemBuf, "<测站 编号=\"%ld", &number) == 1 &&
+            number == n && qz_sscanf(SystemBuf, "<测站 编号=\"%ld%*[^>]>%s ", &number, data) == 2) {
+            found = 1;
+            *key = last;
         }
         RecordLineChain(SystemBuf, &last);
     }

@@ -197,6 +197,11 @@ int RecordTextOk(const char* text) {
     return 1;
 }
 
+htXml& SettingsRecord() {
+    static htXml record;
+    return record;
+}
+
 const char* RefusedSetting() { return refused; }
 
 void ClearRefusedSetting() { refused[0] = 0; }

@@ -105,6 +105,11 @@ const char* CheckRecordText(const char* text);
 
 class htXml;
 
+// The reader of a settings record. The loaders of the project, its staff,
+// instrument and limits read one record at a time and are done with it
+// before the next is read, so they share this one.
+htXml& SettingsRecord();
+
 // 1 when `text` can stand as the value of a tagged record: no '"', '<' or
 // '>' and no control character (the empty text can).
 int RecordTextOk(const char* text);

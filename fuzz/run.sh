@@ -19,7 +19,7 @@ fuzz_one() {
   echo "$status" >"$build/fuzz_$name.status"
 }
 names=()
-for name in scanf htxml decoders project frame packet legacy section office ud ij level points calibration; do
+for name in scanf numtext htxml decoders project frame packet legacy section office ud ij level points calibration; do
   while [ "$(jobs -pr | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
   rm -f "$build/fuzz_$name.status"
   fuzz_one "$name" &

@@ -1,7 +1,9 @@
 // The C library's system hooks on the terminal. The terminal OS serves files,
 // screen and memory through qzlib's services, so the C library's own stdio
-// has no device below it; what it still needs is a little heap (number
-// formatting keeps its big-number buffers there) and an exit.
+// has no device below it; what it still needs is a little heap (its number
+// formatting keeps its big-number buffers there) and an exit. The heap is in
+// an image only when something there calls the C library's allocator: the
+// field book converts numbers itself (toolkit/numtext) and has none.
 #include <errno.h>
 #include <stddef.h>
 #include <stdint.h>

@@ -7,7 +7,11 @@
 @ calls htmain and returns htmain's result to the OS on the OS's stack.
 @ Static destructors are not run: the application ends with htmain.
 
-        .equ    QZ_STACK_SIZE, 16384
+@ The application's stack. The field book goes about 4.6 KiB deep through
+@ the differential test's scripts (which prints the figure); the deepest
+@ chain of its calls, callbacks and virtual calls included, takes about
+@ 5.2 KiB by the frames its code reserves. 8 KiB leaves room above both.
+        .equ    QZ_STACK_SIZE, 8192
 
         .section QZDEVE, "ax", %progbits
         .arm

@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Size report of a terminal image: its sections, its code / data / zeroed
 # data, its bytes by part (from the linker map IMAGE.map beside it), and the
-# largest symbols of code and of static data.
+# largest symbols of code and of static data; last the image against its
+# budget, failing (exit 1) when it is over:
+#   code: the read-only sections (code, constants, tables), at most
+#         QZ_CODE_BUDGET bytes (160 KiB);
+#   RAM:  the initialised and the zeroed data, which hold the start-up
+#         object's stack and, when linked, the C library's heap, at most
+#         QZ_RAM_BUDGET bytes (40 KiB).
 #   image-size.sh IMAGE.elf [COUNT]
 set -euo pipefail
 elf=$1
 count=${2:-12}
+code_budget=${QZ_CODE_BUDGET:-163840}
+ram_budget=${QZ_RAM_BUDGET:-40960}
 symbols=$(arm-none-eabi-nm -C -S -t d --size-sort -r "$elf")
 largest() {  # the largest symbols whose type letter matches $1
   awk -v types="$1" -v n="$count" '$3 ~ types && shown < n {
@@ -24,3 +32,11 @@ echo "== largest code and constants (bytes, symbol)"
 largest '^[TtRrWw]$'
 echo "== largest static data (bytes, symbol)"
 largest '^[DdBbVv]$'
+read -r code data bss _ < <(arm-none-eabi-size -B -d "$elf" | awk 'NR == 2')
+ram=$((data + bss))
+echo "== budget (bytes)"
+printf '%-5s %8d  of %8d\n' code "$code" "$code_budget" RAM "$ram" "$ram_budget"
+if ((code > code_budget || ram > ram_budget)); then
+  echo "image-size.sh: $(basename "$elf") is over its budget" >&2
+  exit 1
+fi

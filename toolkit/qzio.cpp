@@ -622,6 +622,19 @@ int qz_sscanf(const char* text, const char* format, ...) {
     return r;
 }
 
+#if defined(__arm__)
+// On the terminal the C library's sscanf is this scanner as well, so that a
+// call of the standard name does not bring the C library's own scanf (with
+// its floating-point reader and its heap) into the image.
+extern "C" int sscanf(const char* text, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int r = qz_vsscanf(text, format, args);
+    va_end(args);
+    return r;
+}
+#endif
+
 // ---- characters ----
 
 extern "C" char* strupr(char* s) {

@@ -170,6 +170,8 @@ void OnBlock(uc_engine*, uint64_t, uint32_t size, void*) {
     State& s = S();
     // A block is all ARM (4 bytes an instruction) or all Thumb (2 bytes).
     s.stats.instructions += size / ((Reg(UC_ARM_REG_CPSR) & 0x20) ? 2 : 4);
+    uint32_t sp = Reg(UC_ARM_REG_SP);
+    if (sp < s.stats.lowest_sp) s.stats.lowest_sp = sp;
     if (s.budget && s.stats.instructions > s.budget) {
         Fault("instruction budget of " + std::to_string(s.budget) + " used up at " +
               Hex(Reg(UC_ARM_REG_PC)));

@@ -64,6 +64,9 @@ struct Outcome {
 struct Stats {
     uint64_t instructions = 0;  // emulated instructions since the load
     uint64_t services = 0;      // service routines run
+    // The lowest stack pointer the guest's code ran with (at the start of
+    // each block of instructions): how deep its stack went.
+    uint32_t lowest_sp = 0xFFFFFFFFu;
 };
 
 // Loads the flat image (the bytes that go to kLoadAddress). False with a

@@ -64,6 +64,7 @@ void PrintStats() {
     printf("emulated: %llu instructions, %llu services\n", (unsigned long long)st.instructions,
            (unsigned long long)st.services);
     fflush(stdout);
+    fprintf(stderr, "emulated: lowest stack pointer 0x%08x\n", (unsigned)st.lowest_sp);
 }
 
 void Finish() {

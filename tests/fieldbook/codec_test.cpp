@@ -116,11 +116,14 @@ TEST(Codecs, ShortAndOversizedInputsFailCleanly) {
     EXPECT_EQ(base64_decode(e.c_str(), out, sizeof out, nullptr), -1);
     EXPECT_STREQ(out, "");
     // A plain text above the limit is encoded up to a whole GBK character.
-    std::string big = "x" + std::string(kCodecMaxPlain, '\xB2');
+    std::string big = "x" + std::string(kCodecMaxEncodePlain, '\xB2');
     std::string enc = base64_encode(big.c_str(), nullptr);
     std::vector<char> back(kCodecMaxPlain + 1);
     int n = base64_decode(enc.c_str(), back.data(), back.size(), nullptr);
-    EXPECT_EQ(n, kCodecMaxPlain - 1);
+    EXPECT_EQ(n, kCodecMaxEncodePlain - 1);
+    std::string secret = EncyptStr(big.c_str(), 3, nullptr);
+    EXPECT_EQ(UnEncyptStr(&secret[0], 3, nullptr), 1);
+    EXPECT_EQ(secret.c_str(), big.substr(0, kCodecMaxEncodePlain - 1));
 }
 
 TEST(Codecs, NullChainIsAPrivateChainFromZero) {

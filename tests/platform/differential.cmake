@@ -4,6 +4,9 @@
 # instructions of each script (and per station where a script says how many
 # stations it observes, in a line "# stations: N"). A line "# shows: TEXT" wants TEXT on a screen of the run,
 # so that a script that no longer reaches an operation fails.
+# With the image's ELF file beside it (IMAGE with .elf for .bin) and the ARM
+# tools at hand, the deepest the image's stack went is printed too, and a
+# stack that went below its start fails the run.
 #   cmake -DFIELDBOOK=... -DIMAGE=... -DWORK=... -DSCRIPTS=DIR -P differential.cmake
 # runs every DIR/*.keys.
 set(clock "2026-12-11 09:00:00")
@@ -22,6 +25,18 @@ function(screen_at wait out var)
   string(SUBSTRING "${rest}" 0 ${end} screen)
   set(${var} "${screen}" PARENT_SCOPE)
 endfunction()
+
+# The start and size of the image's stack, from its ELF file, when there.
+set(stack_start "")
+string(REGEX REPLACE "\\.bin$" ".elf" elf "${IMAGE}")
+find_program(ARM_NM arm-none-eabi-nm)
+if(ARM_NM AND EXISTS "${elf}" AND NOT elf STREQUAL IMAGE)
+  execute_process(COMMAND ${ARM_NM} -S ${elf} OUTPUT_VARIABLE symbols)
+  if(symbols MATCHES "([0-9a-f]+) ([0-9a-f]+) [Bb] __qz_stack\n")
+    math(EXPR stack_start "0x${CMAKE_MATCH_1}")
+    math(EXPR stack_size "0x${CMAKE_MATCH_2}")
+  endif()
+endif()
 
 file(REMOVE_RECURSE ${WORK})
 file(GLOB scripts ${SCRIPTS}/*.keys)
@@ -80,6 +95,14 @@ foreach(script ${scripts})
   list(LENGTH files count)
   message(STATUS "${name}: ${waits} screens and ${count} files identical; emulated "
                  "${instructions} instructions and ${services} services")
+  if(stack_start AND image_err MATCHES "lowest stack pointer (0x[0-9a-f]+)")
+    math(EXPR deepest "${stack_start} + ${stack_size} - ${CMAKE_MATCH_1}")
+    if(deepest GREATER stack_size)
+      message(FATAL_ERROR "${name}: the stack went ${deepest} bytes deep, below its "
+                          "${stack_size} bytes")
+    endif()
+    message(STATUS "${name}: the stack went ${deepest} of its ${stack_size} bytes deep")
+  endif()
   file(STRINGS ${script} stations REGEX "^# stations: [0-9]+ from key wait [0-9]+ to [0-9]+")
   if(stations)
     string(REGEX MATCH "([0-9]+) from key wait ([0-9]+) to ([0-9]+)" _ "${stations}")
