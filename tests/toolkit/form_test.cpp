@@ -14,8 +14,8 @@ namespace {
 // fit under the title on page 1, two go to page 2.
 struct NineBoxes {
     htForm form;
-    char labels[9][8];
-    char values[9][4];
+    char labels[9][16];  // room for any int
+    char values[9][12];
     explicit NineBoxes(bool empty = false) {
         for (int i = 0; i < 9; ++i) {
             snprintf(labels[i], sizeof labels[i], "Box%d:", i + 1);

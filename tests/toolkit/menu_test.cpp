@@ -16,7 +16,7 @@ struct Numbered {
     htMenu menu{4, true};
     explicit Numbered(int n, const char* title = "Menu") {
         for (int i = 0; i < n; ++i) {
-            char text[8];
+            char text[16];  // room for any int
             snprintf(text, sizeof text, "It%02d", i);
             menu.AddItem(text);
         }
