@@ -241,13 +241,9 @@ int LevelSection::SectionStart() {
 }
 
 int LevelSection::GetStaffConst() {
-    if (project && strcmp(backStaffNo, project->staff.staff2No) == 0) {
-        backStaffConst = project->staff.staff2Const;
-        frontStaffConst = project->staff.staff1Const;
-    } else if (project) {
-        backStaffConst = project->staff.staff1Const;
-        frontStaffConst = project->staff.staff2Const;
-    }
+    if (project)
+        SectionStaffConsts(backStaffNo, project->staff.staff2No, project->staff.staff1Const,
+                           project->staff.staff2Const, &backStaffConst, &frontStaffConst);
     return 1;
 }
 

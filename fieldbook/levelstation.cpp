@@ -84,7 +84,7 @@ LevelStation::LevelStation(LevelProject* p, LevelSection* s) {
         division = p->staff.division;
         precisionInv = p->instrument.precisionInv;
     }
-    readingScale = precisionInv != 0 ? division / precisionInv : 0;
+    readingScale = ReadingScale(division, precisionInv);
     backLabel = "后尺";
     frontLabel = "前尺";
     labels = IsManual() ? lvlstr : digitalstr;

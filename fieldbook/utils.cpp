@@ -91,16 +91,6 @@ char* FormatStringToBuff(char* buf, const char* format, ...) {
     return buf;
 }
 
-int GbkContains(const char* text, const char* part) {
-    if (!text || !part) return 0;
-    size_t n = strlen(part);
-    for (const unsigned char* p = (const unsigned char*)text; *p;) {
-        if (strncmp((const char*)p, part, n) == 0) return 1;
-        p += GbkCharBytes((const char*)p);
-    }
-    return n == 0;
-}
-
 // ---- numbers ----
 
 namespace {
@@ -205,24 +195,6 @@ int TakeSettingNumber(const char* tag, const char* attr, const char* value, doub
     double v = qz_atof(value);
     if (!(v >= lo && v <= hi)) return RefuseSetting(tag, attr, value);
     *dest = whole ? (double)qz_atol(value) : v;
-    return 1;
-}
-
-// ---- grades and line types ----
-
-enumLevel GetLevel(const char* text) {
-    if (!text || !*text) return LevelNone;
-    if (GbkContains(text, "二等")) return LevelSecond;
-    if (GbkContains(text, "一等")) return LevelFirst;
-    if (GbkContains(text, "三等")) return LevelThird;
-    if (GbkContains(text, "四等")) return LevelFourth;
-    if (GbkContains(text, "自定义") || GbkContains(text, "项目限差")) return LevelProjectLimits;
-    return LevelSecond;
-}
-
-uint8 GetLineType(const char* text) {
-    if (GbkContains(text, "双转点") || GbkContains(text, "左右路线") || GbkContains(text, "双路线"))
-        return 2;
     return 1;
 }
 

@@ -412,20 +412,9 @@ int Reader::Project(int ln) {
             s_.project = t.All({"加密数据"});
             expected = t.Raw("名称") + " " + t.Raw("作业单位") + " " + t.Raw("等级") + " " +
                        t.Raw("观测方式") + " " + t.Raw("观测员") + " " + t.Raw("记录员");
-            std::string grade = Get(s_.project, "等级");
-            s_.level = grade.empty()                             ? 0
-                       : grade.find("二等") != std::string::npos ? 2
-                       : grade.find("一等") != std::string::npos ? 1
-                       : grade.find("三等") != std::string::npos ? 3
-                       : grade.find("四等") != std::string::npos ? 4
-                       : grade.find("自定义") != std::string::npos ||
-                               grade.find("项目限差") != std::string::npos
-                           ? 7
-                           : 2;
-            std::string mode = Get(s_.project, "观测方式");
-            s_.twoLines = mode.find("双转点") != std::string::npos ||
-                          mode.find("左右路线") != std::string::npos ||
-                          mode.find("双路线") != std::string::npos;
+            // Grade and line mode as the field book takes them.
+            s_.level = GetLevel(t.Raw("等级").c_str());
+            s_.twoLines = GetLineType(t.Raw("观测方式").c_str()) == 2;
         } else if (t.Is("标尺")) {
             s_.staff = t.All({"加密数据"});
             expected = t.Raw("标尺1编号") + " " + t.Raw("标尺2编号") + " " + t.Raw("标尺1常数") +
@@ -462,13 +451,13 @@ int Reader::Project(int ln) {
     double precision = s_.instrument.empty() ? 0.01 : Number(Get(s_.instrument, "读数精度"));
     if (!(precision > 0)) precision = 0.01;
     double precisionInv = 1 / precision;
-    s_.readingScale = division / precisionInv;
-    // Which staff stood at the back of the first station.
-    bool second = s_.Head(kHeadBackStaff) == Get(s_.staff, "标尺2编号");
+    s_.readingScale = ReadingScale(division, precisionInv);
+    // The staffs at the back and the front of the odd-numbered stations.
     long c1 = qz_atol(pc::Utf8ToGbk(Get(s_.staff, "标尺1常数")).c_str());
     long c2 = qz_atol(pc::Utf8ToGbk(Get(s_.staff, "标尺2常数")).c_str());
-    s_.backStaffConst = second ? c2 : c1;
-    s_.frontStaffConst = second ? c1 : c2;
+    SectionStaffConsts(pc::Utf8ToGbk(s_.Head(kHeadBackStaff)).c_str(),
+                       pc::Utf8ToGbk(Get(s_.staff, "标尺2编号")).c_str(), c1, c2,
+                       &s_.backStaffConst, &s_.frontStaffConst);
     if (s_.staff.empty()) Defect(ln, "project block without its staff record <标尺>");
     if (s_.instrument.empty()) Defect(ln, "project block without its instrument record <仪器>");
     return ln + 1;

@@ -23,16 +23,8 @@ const HeightDifference::Correction* HeightDifference::Find(const std::string& na
 namespace {
 
 // Degrees, two digits of minutes, then seconds with their tenths, as the
-// observation-window model reads a position.
-bool Dms(double dms, double* degrees) {
-    char text[48];
-    qz_snprintf(text, sizeof text, "%09.5f", std::fabs(dms));
-    int whole = 0, minutes = 0, tenths = 0;
-    std::sscanf(text, "%d.%2d%d", &whole, &minutes, &tenths);
-    double v = whole + minutes / 60.0 + tenths / 36000.0;
-    *degrees = dms < 0 ? -v : v;
-    return minutes < 60 && tenths < 600;
-}
+// observation-window model reads a position (the field book's rule).
+bool Dms(double dms, double* degrees) { return AngleDegrees(dms, degrees) != 0; }
 
 }  // namespace
 

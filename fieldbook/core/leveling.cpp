@@ -4,6 +4,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "gbktext.h"
 #include "numtext.h"
 #include "qztypes.h"
 
@@ -65,3 +66,66 @@ double StadiaDistance(long upper, long lower, double division, double addConst) 
 }
 
 int TemperatureStation(long number) { return number > 0 && number % 5 == 1; }
+
+int GbkContains(const char* text, const char* part) {
+    if (!text || !part) return 0;
+    size_t n = strlen(part);
+    for (const unsigned char* p = (const unsigned char*)text; *p;) {
+        if (strncmp((const char*)p, part, n) == 0) return 1;
+        p += GbkCharBytes((const char*)p);
+    }
+    return n == 0;
+}
+
+// ---- grades and line types ----
+
+enumLevel GetLevel(const char* text) {
+    if (!text || !*text) return LevelNone;
+    if (GbkContains(text, "二等")) return LevelSecond;
+    if (GbkContains(text, "一等")) return LevelFirst;
+    if (GbkContains(text, "三等")) return LevelThird;
+    if (GbkContains(text, "四等")) return LevelFourth;
+    if (GbkContains(text, "自定义") || GbkContains(text, "项目限差")) return LevelProjectLimits;
+    return LevelSecond;
+}
+
+unsigned char GetLineType(const char* text) {
+    if (GbkContains(text, "双转点") || GbkContains(text, "左右路线") || GbkContains(text, "双路线"))
+        return 2;
+    return 1;
+}
+
+void SectionStaffConsts(const char* backStaffNo, const char* staff2No, long staff1Const,
+                        long staff2Const, long* backConst, long* frontConst) {
+    int second = backStaffNo && staff2No && strcmp(backStaffNo, staff2No) == 0;
+    *backConst = second ? staff2Const : staff1Const;
+    *frontConst = second ? staff1Const : staff2Const;
+}
+
+double ReadingScale(double division, double precisionInv) {
+    return precisionInv != 0 ? division / precisionInv : 0;
+}
+
+int AngleDegrees(double x, double* degrees) {
+    if (!(fabs(x) < 1e9)) {
+        *degrees = x;
+        return 0;
+    }
+    char text[32];
+    qz_snprintf(text, sizeof text, "%09.5f", fabs(x));
+    const char* p = text;
+    long whole = 0, minutes = 0, tenths = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) whole = whole * 10 + (*p - '0');
+    if (*p == '.') ++p;
+    for (int k = 0; k < 2 && *p >= '0' && *p <= '9'; ++k, ++p) minutes = minutes * 10 + (*p - '0');
+    for (; *p >= '0' && *p <= '9'; ++p) tenths = tenths * 10 + (*p - '0');
+    double value = whole + minutes / 60.0 + tenths / 36000.0;
+    *degrees = x < 0 ? -value : value;
+    return minutes < 60 && tenths < 600;
+}
+
+double TransAngle(double x) {
+    double degrees = 0;
+    AngleDegrees(x, &degrees);
+    return degrees;
+}

@@ -63,3 +63,51 @@ long StationStaffConst(long number, int back, long sectionBackConst, long sectio
 // 1, 6, 11, ... The temperature is asked before such a station, that is
 // when the stations already accepted are a multiple of five.
 int TemperatureStation(long number);
+
+// Non-zero when the GBK text contains `part`, compared character by
+// character (never across a two-byte character).
+int GbkContains(const char* text, const char* part);
+
+// ---- grades and line types ----
+
+// Leveling grade. The field book's limits know the national second-order
+// grade; LevelProjectLimits is a grade whose limits the project carries.
+enum enumLevel {
+    LevelNone = 0,  // no grade configured
+    LevelFirst = 1,
+    LevelSecond = 2,
+    LevelThird = 3,
+    LevelFourth = 4,
+    LevelProjectLimits = 7,
+};
+
+// Grade of a grade text: texts containing "二等" (such as "国标二等") give 2;
+// "一等" 1, "三等" 3, "四等" 4; texts containing "自定义" or "项目限差" give 7
+// (the project's own limits); an empty text (a project never given a grade)
+// gives 0; every other text gives 2.
+enumLevel GetLevel(const char* text);
+
+// Line type of an observation-mode text: 2 (two lines, left and right, as
+// in "单程双转点") for texts containing "双转点", "左右路线" or "双路线";
+// every other text, "往返测" included, gives 1 (one line).
+unsigned char GetLineType(const char* text);
+
+// The constants of the section's back and front staff (the staffs at the
+// back and the front of its odd-numbered stations) from the number of the
+// staff standing at the back at station 1: the project's second staff when
+// it bears that staff's number, else the first.
+void SectionStaffConsts(const char* backStaffNo, const char* staff2No, long staff1Const,
+                        long staff2Const, long* backConst, long* frontConst);
+
+// Millimetres per reading unit: the staff's division over the instrument's
+// reading units per mm; 0 when the instrument gives none.
+double ReadingScale(double division, double precisionInv);
+
+// DDD.MMSSs to decimal degrees; the sign applies to the whole angle. The
+// angle is read from its "%09.5f" text: degrees, two digits of minutes,
+// then seconds with their tenths. A value that is not finite or not below
+// 1e9 in size is returned as it is.
+double TransAngle(double x);
+// The same into *degrees; 1 when the minutes are below 60 and the seconds
+// below 60, so that the text was an angle.
+int AngleDegrees(double x, double* degrees);
