@@ -17,7 +17,6 @@
 #include "utils.h"
 
 const char LevelSection::SystemTempFile[] = "gb2dBN.tmp";
-const double kNoParam = 9876543210.0;
 
 htTextBox* boxstartj = 0;
 htTextBox* boxstartw = 0;
@@ -242,13 +241,9 @@ int LevelSection::SectionStart() {
 }
 
 int LevelSection::GetStaffConst() {
-    if (project && strcmp(backStaffNo, project->staff.staff2No) == 0) {
-        backStaffConst = project->staff.staff2Const;
-        frontStaffConst = project->staff.staff1Const;
-    } else if (project) {
-        backStaffConst = project->staff.staff1Const;
-        frontStaffConst = project->staff.staff2Const;
-    }
+    if (project)
+        SectionStaffConsts(backStaffNo, project->staff.staff2No, project->staff.staff1Const,
+                           project->staff.staff2Const, &backStaffConst, &frontStaffConst);
     return 1;
 }
 
@@ -325,7 +320,7 @@ int LevelSection::AskTemperature() {
         form.AddFull(5, "", "温度第一次", 0, 0, TextBoxNumber)->BindVar(first);
         form.AddFull(5, "", "温度第二次", 0, 0, TextBoxNumber)->BindVar(second);
         if (form.Run("输入标尺温度") != htForm::Done) return 0;
-        if (fabs(first - second) >= 1e-10) {
+        if (!WithinLimit(first - second, 0)) {
             MsgBox("两次输入温度值不等,请重新输入");
             continue;
         }
@@ -355,7 +350,7 @@ int LevelSection::ReadStation() {
     if (!station || !station->CheckOrder()) return 0;
     pda.ClrScr();
     for (;;) {
-        if (stationCount % 5 == 0 && !AskTemperature()) return 0;
+        if (TemperatureStation(stationCount + 1) && !AskTemperature()) return 0;
         // Cleared fields: after a roll-back or a smaller sum no character of
         // the longer text shown before stays.
         char line[32];

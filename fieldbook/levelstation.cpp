@@ -84,7 +84,7 @@ LevelStation::LevelStation(LevelProject* p, LevelSection* s) {
         division = p->staff.division;
         precisionInv = p->instrument.precisionInv;
     }
-    readingScale = precisionInv != 0 ? division / precisionInv : 0;
+    readingScale = ReadingScale(division, precisionInv);
     backLabel = "后尺";
     frontLabel = "前尺";
     labels = IsManual() ? lvlstr : digitalstr;
@@ -403,7 +403,7 @@ double LevelStation::GetHeight() {
     return StationHeight(backBasic, backAux, frontBasic, frontAux, readingScale);
 }
 
-double LevelStation::StoredDistance(double metres) { return JiouCut(metres, 2); }
+double LevelStation::StoredDistance(double metres) { return ::StoredDistance(metres); }
 
 double LevelStation::WireDistance(long upper, long lower) const {
     double addConst = project ? project->instrument.addConst : 0;

@@ -62,16 +62,6 @@ void FormatWindow(char* buf, int size, int start, int end) {
 
 }  // namespace
 
-double TransAngle(double x) {
-    if (!(fabs(x) < 1e9)) return x;
-    char text[32];
-    qz_snprintf(text, sizeof text, "%09.5f", fabs(x));
-    int degrees = 0, minutes = 0, tenths = 0;
-    qz_sscanf(text, "%d.%02d%d", &degrees, &minutes, &tenths);
-    double value = degrees + minutes / 60.0 + tenths / 36000.0;
-    return x < 0 ? -value : value;
-}
-
 double FNday(int y, int m, int d, double h) {
     // Integer divisions truncate towards zero on purpose: this is the day
     // count the model was fitted with.

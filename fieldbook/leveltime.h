@@ -24,6 +24,8 @@
 // before its end (HasMorning, HasAfternoon).
 #pragma once
 
+#include "leveling.h"
+
 class LevelTime {
   public:
     // Calls InitTime with the same arguments.
@@ -68,9 +70,8 @@ extern const double rads;     // radians per degree
 extern double L;              // mean longitude of the sun from the last FNsun (radians)
 extern double g;              // mean anomaly of the sun from the last FNsun (radians)
 
-// DDD.MMSSs to decimal degrees; the sign applies to the whole angle.
-// A value that is not finite or not below 1e9 in size is returned as it is.
-double TransAngle(double x);
+// TransAngle, DDD.MMSSs to decimal degrees, is a leveling rule
+// (leveling.h).
 // Days since 2000-01-01 12:00 (h is the hour of the day).
 double FNday(int y, int m, int d, double h);
 // The angle reduced to [0, tpi).

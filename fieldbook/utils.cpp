@@ -91,16 +91,6 @@ char* FormatStringToBuff(char* buf, const char* format, ...) {
     return buf;
 }
 
-int GbkContains(const char* text, const char* part) {
-    if (!text || !part) return 0;
-    size_t n = strlen(part);
-    for (const unsigned char* p = (const unsigned char*)text; *p;) {
-        if (strncmp((const char*)p, part, n) == 0) return 1;
-        p += GbkCharBytes((const char*)p);
-    }
-    return n == 0;
-}
-
 // ---- numbers ----
 
 namespace {
@@ -111,42 +101,6 @@ uint32 fieldRandState = 1;
 int FieldRand() {
     fieldRandState = fieldRandState * 1103515245u + 12345u;
     return (int)((fieldRandState >> 16) & 0x7FFF);
-}
-
-double JiouCut(double value, int digits) {
-    if (!isfinite(value)) return value;
-    if (value == 0) return 0.0;
-    if (digits < 0) digits = 0;
-    if (digits > 15) digits = 15;
-    // 15 significant digits: "d.dddddddddddddde+XX".
-    char text[40];
-    qz_snprintf(text, sizeof text, "%.14e", fabs(value));
-    char mant[16];
-    int m = 0;
-    for (const char* p = text; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') mant[m++] = *p;
-    if (m != 15) return value;
-    int exponent = qz_atoi(strchr(text, 'e') + 1);
-    // mant[k] stands for 10^(exponent - k); keep those down to 10^-digits.
-    int keep = exponent + digits + 1;
-    if (keep >= 15) return value;
-    if (keep < 0) return 0.0;
-    long long kept = 0;
-    for (int k = 0; k < keep; ++k) kept = kept * 10 + (mant[k] - '0');
-    char next = mant[keep];
-    bool restZero = true;
-    for (int k = keep + 1; k < 15; ++k)
-        if (mant[k] != '0') restZero = false;
-    if (next > '5' || (next == '5' && !restZero) || (next == '5' && restZero && (kept & 1))) ++kept;
-    // One division by the exact power of ten gives the double nearest to the
-    // rounded decimal value.
-    double scale = 1.0;
-    for (int k = 0; k < digits; ++k) scale *= 10.0;
-    double result = (double)kept / scale;
-    // A value that rounds to zero is +0 whatever its sign: "-0.0" is no
-    // reading.
-    if (kept == 0) return 0.0;
-    return value < 0 ? -result : result;
 }
 
 const char* checkAngle(const char* text) {
@@ -246,24 +200,6 @@ int TakeSettingNumber(const char* tag, const char* attr, const char* value, doub
     double v = qz_atof(value);
     if (!(v >= lo && v <= hi)) return RefuseSetting(tag, attr, value);
     *dest = whole ? (double)qz_atol(value) : v;
-    return 1;
-}
-
-// ---- grades and line types ----
-
-enumLevel GetLevel(const char* text) {
-    if (!text || !*text) return LevelNone;
-    if (GbkContains(text, "二等")) return LevelSecond;
-    if (GbkContains(text, "一等")) return LevelFirst;
-    if (GbkContains(text, "三等")) return LevelThird;
-    if (GbkContains(text, "四等")) return LevelFourth;
-    if (GbkContains(text, "自定义") || GbkContains(text, "项目限差")) return LevelProjectLimits;
-    return LevelSecond;
-}
-
-uint8 GetLineType(const char* text) {
-    if (GbkContains(text, "双转点") || GbkContains(text, "左右路线") || GbkContains(text, "双路线"))
-        return 2;
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "codec.h"
+#include "leveling.h"
 #include "qzio.h"
 #include "qzlib.h"
 
@@ -57,18 +58,10 @@ char* FormatString(const char* format, ...) __attribute__((format(printf, 1, 2))
 // Formats into buf, which must hold the text (like sprintf). Returns buf.
 char* FormatStringToBuff(char* buf, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Non-zero when the GBK text contains `part`, compared character by
-// character (never across a two-byte character).
-int GbkContains(const char* text, const char* part);
-
 // ---- numbers ----
 
-// value rounded to `digits` decimals (0..15); a dropped part of exactly one
-// half rounds to the even neighbour. The decision is made on the value's
-// 15-significant-digit decimal form, so a typed 1.005 (held in binary as
-// 1.00499999...) counts as a tie and gives 1.00, and 1.015 gives 1.02.
-// A value that rounds to zero gives +0, never -0.
-double JiouCut(double value, int digits);
+// JiouCut, the rounding of every recorded figure, is a leveling rule
+// (leveling.h).
 
 // The field book's own pseudo-random sequence, 0..32767 (the linear
 // congruential generator of the C standard's example, state starting at 1).
@@ -145,29 +138,8 @@ int TakeSettingText(const htXml& x, const char* tag, const char* attr, const cha
 int TakeSettingNumber(const char* tag, const char* attr, const char* value, double lo, double hi,
                       int whole, double* dest);
 
-// ---- grades and line types ----
-
-// Leveling grade. The field book's limits know the national second-order
-// grade; LevelProjectLimits is a grade whose limits the project carries.
-enum enumLevel {
-    LevelNone = 0,  // no grade configured
-    LevelFirst = 1,
-    LevelSecond = 2,
-    LevelThird = 3,
-    LevelFourth = 4,
-    LevelProjectLimits = 7,
-};
-
-// Grade of a grade text: texts containing "二等" (such as "国标二等") give 2;
-// "一等" 1, "三等" 3, "四等" 4; texts containing "自定义" or "项目限差" give 7
-// (the project's own limits); an empty text (a project never given a grade)
-// gives 0; every other text gives 2.
-enumLevel GetLevel(const char* text);
-
-// Line type of an observation-mode text: 2 (two lines, left and right, as
-// in "单程双转点") for texts containing "双转点", "左右路线" or "双路线";
-// every other text, "往返测" included, gives 1 (one line).
-uint8 GetLineType(const char* text);
+// Grades (enumLevel, GetLevel) and line types (GetLineType) are leveling
+// rules (leveling.h).
 
 // ---- checks of whole files ----
 

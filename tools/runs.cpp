@@ -23,16 +23,8 @@ const HeightDifference::Correction* HeightDifference::Find(const std::string& na
 namespace {
 
 // Degrees, two digits of minutes, then seconds with their tenths, as the
-// observation-window model reads a position.
-bool Dms(double dms, double* degrees) {
-    char text[48];
-    qz_snprintf(text, sizeof text, "%09.5f", std::fabs(dms));
-    int whole = 0, minutes = 0, tenths = 0;
-    std::sscanf(text, "%d.%2d%d", &whole, &minutes, &tenths);
-    double v = whole + minutes / 60.0 + tenths / 36000.0;
-    *degrees = dms < 0 ? -v : v;
-    return minutes < 60 && tenths < 600;
-}
+// observation-window model reads a position (the field book's rule).
+bool Dms(double dms, double* degrees) { return AngleDegrees(dms, degrees) != 0; }
 
 }  // namespace
 
@@ -91,8 +83,8 @@ Runs RunsOf(const std::vector<Section>& sections) {
         r.input = input;
         int lines = s.twoLines ? 2 : 1;
         for (int k = 0; k < lines; ++k) {
-            r.length += s.sums[k].distance / lines;
-            r.dh.observed += s.sums[k].height / lines;
+            r.length += s.sums.line[k].distance / lines;
+            r.dh.observed += s.sums.line[k].height / lines;
         }
         double distance = 0, height = 0;
         for (const Station* st : s.Accepted()) {
@@ -110,8 +102,8 @@ Runs RunsOf(const std::vector<Section>& sections) {
         }
         r.fromPosition = {s.StartLongitude(), s.StartLatitude()};
         r.toPosition = {s.EndLongitude(), s.EndLatitude()};
-        r.back = {s.Head("后尺号码"), s.backStaffConst};
-        r.front = {s.Head("前尺号码"), s.frontStaffConst};
+        r.back = {s.Head(kHeadBackStaff), s.backStaffConst};
+        r.front = {s.Head(kHeadFrontStaff), s.frontStaffConst};
         out.runs.push_back(r);
     }
     return out;
