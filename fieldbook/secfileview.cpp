@@ -1,21 +1,31 @@
 #include "secfileview.h"
 
-#include <stdio.h>
-
-#include "numtext.h"
-#include "armiobase.h"
-#include "htmenu.h"
-#include "levellimit.h"
-#include "msgbox.h"
+#include <stdarg.h>
 #include <string.h>
-#include "recordscan.h"
+
+#include "armiobase.h"
+#include "codec.h"
+#include "htmenu.h"
+#include "htxml.h"
+#include "levelproject.h"
+#include "levelstation.h"
+#include "msgbox.h"
+#include "numtext.h"
+#include "recordline.h"
 #include "utils.h"
 
 namespace {
 
 const char kDataFolder[] = "dataszd";
-// One message box takes this much of the file; it pages it itself.
-enum { kPartSize = 640, kPathSize = 300 };
+enum {
+    kPathSize = 300,
+    // A page is at most this wide and high in text cells.
+    kMaxCols = 40,
+    kMaxRows = 16,
+    // Decoded event data and contents: the field book writes at most two
+    // station texts into one.
+    kPlainSize = 512,
+};
 
 // Non-zero for a name ending in ".szd" (any case).
 int IsRecordFile(const char* name) {
@@ -26,138 +36,645 @@ int IsRecordFile(const char* name) {
            (ext[3] | 0x20) == 'd';
 }
 
-// The readings of one line of a station, from ten tokens.
-void AddReadings(char* out, int size, const char* side, char* const* t) {
-    long v[8];
-    double backDist = 0, frontDist = 0;
-    const int longs[8] = {0, 1, 2, 3, 5, 6, 7, 8};
-    for (int i = 0; i < 8; ++i) qz_sscanf(t[longs[i]], "%ld", &v[i]);
-    qz_sscanf(t[4], "%lf", &backDist);
-    qz_sscanf(t[9], "%lf", &frontDist);
-    size_t used = strlen(out);
-    qz_snprintf(
-        out + used, size - used,
-        "%s后 基%ld 辅%ld\n  上%ld 下%ld 距%.2lf\n%s前 基%ld 辅%ld\n  上%ld 下%ld 距%.2lf\n", side,
-        v[0], v[1], v[2], v[3], backDist, side, v[4], v[5], v[6], v[7], frontDist);
+int StartsWith(const char* text, const char* head) {
+    return strncmp(text, head, strlen(head)) == 0;
 }
 
-// A station element as the observer reads it: number, time, temperature,
-// point name and the readings of each line, decoded with `key`, the chain
-// value of the line before it.
-void ShowStation(const char* line, short key, char* out, int size) {
-    static char word[kSystemBufSize];
-    long n = 0;
-    if (qz_sscanf(line, "<测站 编号=\"%ld%*[^>]>%s ", &n, word) != 2) {
-        CopyText(out, line, size);
-        return;
-    }
-    if (!UnEncyptStr(word, n, &key)) {
-        qz_snprintf(out, size, "第%ld站 数据无法解码\n", n);
-        return;
-    }
-    char* t[24];
-    int count = 0;
-    for (char* p = strtok(word, " "); p && count < 24; p = strtok(0, " ")) t[count++] = p;
-    int lines = count >= 21 ? 2 : 1;
-    if (count < 10 * lines + 1) {
-        qz_snprintf(out, size, "第%ld站 数据不全\n", n);
-        return;
-    }
-    const char* time = t[10 * lines];
-    qz_snprintf(out, size, "第%ld站 %.2s:%.2s:%.2s", n, time, time + 2, time + 4);
-    size_t used = strlen(out);
-    if (count > 10 * lines + 1) qz_snprintf(out + used, size - used, " 温度%s", t[10 * lines + 1]);
-    const char* name = strstr(line, " 点名=\"");
-    used = strlen(out);
-    if (name && name < strchr(line, '>')) {
-        name += strlen(" 点名=\"");
-        int len = (int)strcspn(name, "\"");
-        qz_snprintf(out + used, size - used, " 点名%.*s", len, name);
-    }
-    used = strlen(out);
-    qz_snprintf(out + used, size - used, "\n");
-    if (lines == 1) {
-        AddReadings(out, size, "", t);
-    } else {
-        AddReadings(out, size, "左", t);
-        AddReadings(out, size, "右", t + 10);
-    }
-}
+// ---- what a pass over the record file finds ----
 
-// The readable form of one record-file line into out ("" for lines that
-// carry only encoded data or close an element).
-void Readable(const char* line, short key, char* out, int size) {
-    out[0] = 0;
-    if (line[0] != '<' || line[1] == '?' || line[1] == '/') return;
-    if (strncmp(line, "<测站", strlen("<测站")) == 0) {
-        ShowStation(line, key, out, size);
-        return;
-    }
-    // Tagged lines without their check text.
-    CopyText(out, line, size);
-    char* data = strstr(out, " 加密数据=\"");
-    if (data) {
-        char* end = strchr(data + strlen(" 加密数据=\""), '"');
-        if (end)
-            memmove(data, end + 1, strlen(end + 1) + 1);
-        else
-            *data = 0;
-    }
-    size_t used = strlen(out);
-    if (used + 1 < (size_t)size) {
-        out[used] = '\n';
-        out[used + 1] = 0;
-    }
-}
+// Sums of one line.
+struct LineSums {
+    double height, distance, distDiff;
+};
 
-void ShowFile(const char* fileName) {
-    char path[kPathSize];
-    qz_snprintf(path, sizeof path, "%s\\%s", kDataFolder, fileName);
-    int* file = OpenFile(path, "r", 0);
-    if (!file) {
-        MsgBox("打开测段文件失败！");
-        return;
+// The whole file.
+struct Totals {
+    int screens;      // pages after the first
+    int lines;        // 1, or 2 in the two-line mode
+    int projectRead;  // the project block gave the reading scale
+    int stations;     // accepted at the end
+    int events, rollbacks;
+    LineSums sums[2];
+    int badLine;  // first line whose check failed, 0 when none
+    int hasSummary, abandoned;
+    // The summary's own figures, to compare.
+    int summaryStations, summaryRollbacks, summaryEvents;
+    double summaryHeight[2];
+    char errorStations[12];  // as the summary gives them, "" without one
+    char mark[8], startPoint[24], endPoint[24];
+};
+
+// The element of one page.
+struct Element {
+    enum Kind { None, Station, Event } kind;
+    int failed;  // its check value does not hold
+    // station
+    long number;
+    int side;       // the line of the page: 0 (left or only), 1 (right)
+    int decoded;    // its readings could be read
+    int again;      // a station of this number came before it
+    int takenBack;  // a later roll-back took it back
+    int replaced;   // a later station of the same number replaced it
+    StationReadings r;
+    double height;
+    LineSums running;  // the sums with this station
+    char time[8], temperature[12], point[28];
+    // event
+    char eventMark[8], eventTime[16], p1[20], p2[20];
+    long eventStation;
+    char conditions[6][28];
+};
+
+// One pass: reads every line, moves the chain of check values on and notes
+// the first line where it breaks, keeps the sums, and takes the element of
+// page `want` (from 1) with what later lines say about it.
+class Pass {
+  public:
+    Pass(LevelStation& scale, int want, Totals* t, Element* e)
+        : scale_(scale), want_(want), t_(t), e_(e) {}
+    int Run(const char* path);
+
+  private:
+    void Fail() {
+        if (!t_->badLine) t_->badLine = line_;
     }
-    static char page[kPartSize];
-    static char shown[kPartSize / 2];
-    page[0] = 0;
-    short chain = 0;
-    int left = 0;
-    while (!left && readline(SystemBuf, file, '\n', kSystemBufSize) >= 0) {
-        short before = chain;
-        RecordLineChain(SystemBuf, &chain);
-        Readable(SystemBuf, before, shown, sizeof shown);
-        if (!shown[0]) continue;
-        if (strlen(page) + strlen(shown) >= sizeof page) {
-            left = MsgBox(page, MsgBoxInfo, fileName, 0, 0, 0, 0) == KeyEsc;
-            page[0] = 0;
+    // Checks a base64_encode text under the chain; out gets its plain text.
+    int Check(const char* encoded, char* out) {
+        int ok = base64_decode(encoded, out, kPlainSize, &chain_) >= 0;
+        if (!ok) {
+            Fail();
+            base64_decode(encoded, out, kPlainSize, 0);
         }
-        strcat(page, shown);
+        return ok;
     }
-    if (!left && page[0]) MsgBox(page, MsgBoxInfo, fileName, 0, 0, 0, 0);
+    void Resync(const char* line) { RecordLineChain(line, &chain_); }
+    void Head(char* line);
+    void Tagged(char* line);
+    void StationLine(char* line);
+    void EventLine(char* line, int* content);
+    void Content(char* line);
+    void Summary(char* line);
+    double Height(const StationReadings& r);
+    void AddStation(const StationReadings* r, int lines, int sign);
+
+    LevelStation& scale_;
+    int want_;
+    Totals* t_;
+    Element* e_;
+    htXml xml_;
+    char plain_[kPlainSize];
+    short chain_ = 0;
+    int line_ = 0;
+    long count_ = 0;    // stations accepted
+    long highest_ = 0;  // highest station number met
+    char contentMark_[8] = "";
+    int taken_ = 0;  // the wanted element is behind us
+};
+
+double Pass::Height(const StationReadings& r) {
+    scale_.backBasic = r.backBasic;
+    scale_.backAux = r.backAux;
+    scale_.frontBasic = r.frontBasic;
+    scale_.frontAux = r.frontAux;
+    return scale_.GetHeight();
+}
+
+void Pass::AddStation(const StationReadings* r, int lines, int sign) {
+    for (int k = 0; k < lines; ++k) {
+        LineSums& s = t_->sums[k];
+        s.height += sign * Height(r[k]);
+        s.distance += sign * (r[k].backDistance + r[k].frontDistance);
+        s.distDiff += sign * (r[k].backDistance - r[k].frontDistance);
+    }
+}
+
+void Pass::Head(char* line) {
+    xml_.ParseLine(line);
+    xml_.GetStringValue(t_->mark, "标志", "");
+    xml_.GetStringValue(t_->startPoint, "起测点", "");
+    chain_ = (short)qz_atol(xml_.GetValue("加密校验", "0"));
+    if (!Check(xml_.GetValue("加密数据", ""), plain_)) Resync(line);
+}
+
+// A line of the project block.
+void Pass::Tagged(char* line) {
+    xml_.ParseLine(line);
+    if (StartsWith(line, "<项目"))
+        t_->lines = GetLineType(xml_.GetValue("观测方式", "")) == 1 ? 1 : 2;
+    if (!Check(xml_.GetValue("加密数据", ""), plain_)) Resync(line);
+}
+
+void Pass::StationLine(char* line) {
+    long n = 0;
+    qz_sscanf(line, "<测站 编号=\"%ld", &n);
+    int again = n <= highest_;
+    if (n > highest_) highest_ = n;
+    // A station replaced without a roll-back leaves the sums.
+    // Point name (an attribute beside the number).
+    char point[28] = "";
+    char* close = strchr(line, '>');
+    if (close) {
+        *close = 0;
+        xml_.ParseLine(line);
+        xml_.GetStringValue(point, "点名", "");
+        *close = '>';
+    }
+    // The data between '>' and " </测站>", decoded in place.
+    char* data = close ? close + 1 : 0;
+    char* end = data ? strstr(data, " </测站>") : 0;
+    StationReadings r[2];
+    const char* rest = 0;
+    int decoded = 0;
+    if (end) {
+        *end = 0;
+        short key = chain_;
+        if (UnEncyptStr(data, n, &key)) {
+            chain_ = key;
+            rest = data;
+            decoded = 1;
+            for (int k = 0; decoded && k < t_->lines; ++k)
+                decoded = ReadStationReadings(rest, &r[k], &rest);
+        } else {
+            Fail();
+            *end = ' ';
+            Resync(line);
+        }
+    } else {
+        Fail();
+        Resync(line);
+    }
+    if (taken_ && e_->kind == Element::Station && n <= e_->number && !e_->takenBack)
+        e_->replaced = 1;
+    // Sums: a station that replaces one without a roll-back takes its place.
+    if (decoded) AddStation(r, t_->lines, 1);
+    count_ = n;
+    for (int k = 0; k < t_->lines; ++k) {
+        int page = ++t_->screens;
+        if (page != want_) continue;
+        Element& e = *e_;
+        e.kind = Element::Station;
+        e.failed = !decoded;
+        e.number = n;
+        e.side = k;
+        e.decoded = decoded;
+        e.again = again;
+        CopyText(e.point, point, sizeof e.point);
+        if (decoded) {
+            e.r = r[k];
+            e.height = Height(r[k]);
+            e.running = t_->sums[k];
+            char time[16] = "", temperature[16] = "";
+            qz_sscanf(rest, "%15s %15s", time, temperature);
+            CopyText(e.time, time, sizeof e.time);
+            CopyText(e.temperature, temperature, sizeof e.temperature);
+        }
+        taken_ = 1;
+    }
+}
+
+void Pass::EventLine(char* line, int* content) {
+    ++t_->events;
+    xml_.ParseLine(line);
+    char mark[8];
+    xml_.GetStringValue(mark, "标记", "");
+    // "%-3s" pads the mark.
+    for (int k = (int)strlen(mark); k > 0 && mark[k - 1] == ' '; --k) mark[k - 1] = 0;
+    long at = qz_atol(xml_.GetValue("测站", "0"));
+    int ok = 1;
+    if (strcmp(mark, "SA") != 0) {
+        ok = Check(xml_.GetValue("加密数据", ""), plain_);
+        if (!ok) Resync(line);
+    }
+    *content = strlen(line) >= 2 && strcmp(line + strlen(line) - 2, " >") == 0;
+    CopyText(contentMark_, mark, sizeof contentMark_);
+    if (strcmp(mark, "B1") == 0) {
+        ++t_->rollbacks;
+        --count_;
+        if (taken_ && e_->kind == Element::Station && at <= e_->number && !e_->replaced)
+            e_->takenBack = 1;
+    }
+    if (++t_->screens != want_) return;
+    Element& e = *e_;
+    e.kind = Element::Event;
+    e.failed = !ok;
+    CopyText(e.eventMark, mark, sizeof e.eventMark);
+    xml_.GetStringValue(e.eventTime, "时间", "");
+    xml_.GetStringValue(e.p1, "参数1", "");
+    xml_.GetStringValue(e.p2, "参数2", "");
+    e.eventStation = at;
+    static const char* const kShown[] = {"温度", "天气", "呈像", "风速", "风向", "云量"};
+    for (int k = 0; k < 6; ++k) {
+        const char* v = xml_.GetValue(kShown[k], 0);
+        if (!v) {
+            e.conditions[k][0] = 0;
+            continue;
+        }
+        // The conditions' texts begin with their code character.
+        if (strcmp(kShown[k], "温度") != 0 && *v && !GbkIsLead((unsigned char)*v)) ++v;
+        while (*v == ' ') ++v;
+        qz_snprintf(e.conditions[k], sizeof e.conditions[k], "%s %s", kShown[k], v);
+    }
+    taken_ = 1;
+}
+
+// The content line of an event.
+void Pass::Content(char* line) {
+    int ok = Check(line, plain_);
+    if (!ok) {
+        Resync(line);
+        if (taken_ && e_->kind == Element::Event && !e_->failed && t_->screens == want_)
+            e_->failed = 1;
+    }
+    if (strcmp(contentMark_, "B1") != 0 || !ok) return;
+    // The readings of the station taken back leave the sums.
+    StationReadings r[2];
+    const char* p = plain_;
+    int k = 0;
+    for (; k < t_->lines; ++k) {
+        p = strchr(p, '>');
+        if (!p || !ReadStationReadings(p + 1, &r[k], &p)) break;
+    }
+    if (k == t_->lines) AddStation(r, t_->lines, -1);
+}
+
+void Pass::Summary(char* line) {
+    t_->hasSummary = 1;
+    xml_.ParseLine(line);
+    xml_.GetStringValue(t_->endPoint, "结束点", "");
+    int two = xml_.GetValue("左线高差", 0) != 0;
+    t_->summaryStations = qz_atoi(xml_.GetValue("测站数", "-1"));
+    t_->summaryRollbacks = qz_atoi(xml_.GetValue("退站数", "-1"));
+    t_->summaryEvents = qz_atoi(xml_.GetValue("事件数", "-1"));
+    t_->summaryHeight[0] = qz_strtod(xml_.GetValue(two ? "左线高差" : "高差", "0"), 0);
+    t_->summaryHeight[1] = two ? qz_strtod(xml_.GetValue("右线高差", "0"), 0) : 0;
+    if (two) {
+        qz_snprintf(t_->errorStations, sizeof t_->errorStations, "%s/%s",
+                    xml_.GetValue("左线错站数", "?"), xml_.GetValue("右线错站数", "?"));
+    } else {
+        xml_.GetStringValue(t_->errorStations, "错站数", "");
+    }
+    if (!Check(xml_.GetValue("加密数据", ""), plain_)) Resync(line);
+    if (two && !t_->endPoint[0]) {
+        // The two-line form keeps the end point in its protected text only:
+        // the third word from its end.
+        char words[3][24];
+        const char* w[16];
+        int n = 0;
+        for (const char* p = plain_; *p && n < 16;) {
+            while (*p == ' ') ++p;
+            if (!*p) break;
+            w[n++] = p;
+            while (*p && *p != ' ') ++p;
+        }
+        if (n >= 14) {
+            int len = (int)strcspn(w[n - 3], " ");
+            qz_snprintf(words[0], sizeof words[0], "%.*s", len, w[n - 3]);
+            CopyText(t_->endPoint, words[0], sizeof t_->endPoint);
+        }
+    }
+}
+
+int Pass::Run(const char* path) {
+    memset(t_, 0, sizeof *t_);
+    t_->lines = 1;
+    if (e_) memset(e_, 0, sizeof *e_);
+    int* file = OpenFile(path, "r", "");
+    if (!file) return 0;
+    int content = 0;
+    int closed = 0;
+    while (readline(SystemBuf, file, '\n', kSystemBufSize) >= 0) {
+        ++line_;
+        char* line = SystemBuf;
+        if (line_ == 1 || closed) {
+            if (line_ > 1 && line[0]) Fail();  // lines after "</测段>"
+            continue;
+        }
+        if (content) {
+            content = 0;
+            Content(line);
+        } else if (StartsWith(line, "<测站")) {
+            StationLine(line);
+        } else if (StartsWith(line, "<观测事件")) {
+            EventLine(line, &content);
+        } else if (StartsWith(line, "<测段小结")) {
+            Summary(line);
+        } else if (StartsWith(line, "<测段")) {
+            Head(line);
+        } else if (StartsWith(line, "</测段>")) {
+            closed = 1;
+        } else if (StartsWith(line, "</")) {
+            // the end of the project block or of an event: no check value
+        } else if (line[0] == '<') {
+            Tagged(line);
+        } else {
+            Fail();  // not an element of a record file
+        }
+    }
     qz_fclose(file);
+    t_->stations = (int)count_;
+    t_->abandoned = t_->hasSummary && strcmp(contentMark_, "SA") == 0;
+    return 1;
+}
+
+// ---- pages ----
+
+// The rows of one page: texts set field by field, a field never split
+// across rows; a field too long for a row is cut at a whole character.
+// Fields beyond the last row are left out.
+class PageText {
+  public:
+    PageText(int cols, int rows) : cols_(cols < kMaxCols ? cols : kMaxCols), rows_(rows), n_(0) {
+        if (rows_ > kMaxRows) rows_ = kMaxRows;
+    }
+    // Begins a new row with text.
+    void Row(const char* text) {
+        if (n_ >= rows_) return;
+        text_[n_][0] = 0;
+        ++n_;
+        Put(text);
+    }
+    // Adds text after a blank, or on a new row where it would not fit.
+    void Field(const char* text) {
+        if (!text || !text[0]) return;
+        if (n_ == 0) {
+            Row(text);
+            return;
+        }
+        size_t used = strlen(text_[n_ - 1]);
+        if (used + (used ? 1 : 0) + strlen(text) > (size_t)cols_) {
+            Row(text);
+            return;
+        }
+        if (used) strcat(text_[n_ - 1], " ");
+        Put(text);
+    }
+    // The same, made from a format.
+    void Fieldf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    int Count() const { return n_; }
+    const char* Text(int i) const { return text_[i]; }
+
+  private:
+    void Put(const char* text) {
+        char* row = text_[n_ - 1];
+        size_t used = strlen(row);
+        CopyText(row + used, text, cols_ + 1 - (int)used);
+    }
+    int cols_, rows_, n_;
+    char text_[kMaxRows][kMaxCols + 1];
+};
+
+void PageText::Fieldf(const char* format, ...) {
+    char text[kMaxCols * 2];
+    va_list args;
+    va_start(args, format);
+    qz_vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Field(text);
+}
+
+// Event marks as the observer knows them, with what their parameters are.
+struct EventName {
+    const char* mark;
+    const char* name;
+    const char* p1;
+    const char* p2;
+};
+const EventName kEvents[] = {
+    {"B1", "退站", 0, 0},
+    {"ST", "间歇", "末站高差", "次末站高差"},
+    {"LST", "左线间歇", "末站高差", "次末站高差"},
+    {"RST", "右线间歇", "末站高差", "次末站高差"},
+    {"C1", "间歇检测末站", "高差", 0},
+    {"C2", "间歇检测次末站", "高差", 0},
+    {"TR", "短跨河", "高差", 0},
+    {"UD", "上下标志联测", "高差", 0},
+    {"CD", "随机观测条件", 0, 0},
+    {"CNS", "转夜间观测", 0, 0},
+    {"CDS", "转白天观测", 0, 0},
+    {"IC", "i角检测", "i角", 0},
+    {"EN", "测段结束", 0, 0},
+    {"SA", "作废测段", 0, 0},
+};
+
+const EventName* FindEvent(const char* mark) {
+    for (unsigned k = 0; k < sizeof kEvents / sizeof kEvents[0]; ++k)
+        if (strcmp(kEvents[k].mark, mark) == 0) return &kEvents[k];
+    return 0;
+}
+
+// "+0.00232" with the sign always shown.
+void Signed(char* out, int size, double v, int digits) {
+    qz_snprintf(out, size, "%+.*lf", digits, v);
+}
+
+void SummaryPage(const Totals& t, PageText& p) {
+    if (t.endPoint[0])
+        p.Fieldf("%s %s→%s", t.mark, t.startPoint, t.endPoint);
+    else
+        p.Fieldf("%s 起测点%s", t.mark, t.startPoint);
+    p.Row(t.abandoned ? "已作废" : t.hasSummary ? "已结束" : "观测中");
+    int agree = !t.hasSummary || (t.summaryStations == t.stations &&
+                                  t.summaryRollbacks == t.rollbacks && t.summaryEvents == t.events);
+    for (int k = 0; agree && t.hasSummary && t.projectRead && k < t.lines; ++k)
+        agree = t.sums[k].height - t.summaryHeight[k] < 6e-6 &&
+                t.summaryHeight[k] - t.sums[k].height < 6e-6;
+    if (t.badLine)
+        p.Fieldf("校验错第%d行", t.badLine);
+    else if (!agree)
+        p.Field("小结不符");
+    else
+        p.Field("校验正确");
+    p.Row("");
+    p.Fieldf("测站%d", t.stations);
+    p.Fieldf("退站%d", t.rollbacks);
+    p.Fieldf("事件%d", t.events);
+    if (t.errorStations[0]) p.Fieldf("错站%s", t.errorStations);
+    for (int k = 0; k < t.lines; ++k) {
+        char h[24], d[24];
+        Signed(h, sizeof h, t.sums[k].height, 5);
+        Signed(d, sizeof d, t.sums[k].distDiff, 2);
+        p.Row(t.lines == 2 ? (k ? "右线" : "左线") : "");
+        if (t.projectRead) p.Fieldf("高差%sm", h);
+        p.Row("");
+        p.Fieldf("距离%.2lfkm", JiouCut(t.sums[k].distance / 1000, 2));
+        // Two lines share the rows: distance and difference on one.
+        if (t.lines == 2)
+            p.Fieldf("累差%s", d);
+        else
+            p.Fieldf("视距累差%sm", d);
+    }
+}
+
+void StationPage(const Element& e, const Totals& t, int manual, PageText& p) {
+    if (e.failed) p.Row(e.decoded ? "校验错" : "校验错，无法读出");
+    if (!e.decoded) return;
+    const StationReadings& r = e.r;
+    // Manual entry: basic and auxiliary reading; a digital level: its first
+    // and second reading.
+    const char* first = manual ? "基" : "一";
+    const char* second = manual ? "辅" : "二";
+    const struct {
+        const char* name;
+        long basic, aux, upper, lower;
+    } staffs[2] = {{"后", r.backBasic, r.backAux, r.backUpper, r.backLower},
+                   {"前", r.frontBasic, r.frontAux, r.frontUpper, r.frontLower}};
+    for (int k = 0; k < 2; ++k) {
+        p.Row(staffs[k].name);
+        p.Fieldf("%s%ld", first, staffs[k].basic);
+        p.Fieldf("%s%ld", second, staffs[k].aux);
+        if (staffs[k].upper || staffs[k].lower) {
+            p.Row(" ");
+            p.Fieldf("上%ld", staffs[k].upper);
+            p.Fieldf("下%ld", staffs[k].lower);
+        }
+    }
+    char v[24];
+    p.Row("距");
+    p.Fieldf("后%.2lf", r.backDistance);
+    p.Fieldf("前%.2lf", r.frontDistance);
+    p.Row("");
+    if (t.projectRead) {
+        Signed(v, sizeof v, e.height, 5);
+        p.Fieldf("高差%sm", v);
+    }
+    p.Row("");
+    Signed(v, sizeof v, r.backDistance - r.frontDistance, 2);
+    p.Fieldf("距差%s", v);
+    int counted = !e.takenBack && !e.replaced;
+    if (counted) {
+        Signed(v, sizeof v, e.running.distDiff, 2);
+        p.Fieldf("累差%s", v);
+    } else {
+        p.Field("不计入");
+    }
+    p.Row("");
+    if (e.point[0]) p.Fieldf("点名%s", e.point);
+    if (e.time[0] >= '0' && strlen(e.time) >= 6)
+        p.Fieldf("%.2s:%.2s:%.2s", e.time, e.time + 2, e.time + 4);
+    if (e.temperature[0]) p.Fieldf("温度%s", e.temperature);
+    if (counted && t.projectRead) {
+        Signed(v, sizeof v, e.running.height, 5);
+        p.Fieldf("累计高差%s", v);
+    }
+}
+
+void EventPage(const Element& e, PageText& p) {
+    const EventName* name = FindEvent(e.eventMark);
+    if (e.failed) p.Row("校验错");
+    p.Row("");
+    p.Fieldf("标记%s", e.eventMark);
+    p.Fieldf("测站%ld", e.eventStation);
+    if (strcmp(e.eventMark, "B1") == 0) p.Fieldf("退回第%ld站", e.eventStation);
+    const char* t = e.eventTime;
+    if (strlen(t) >= 12)
+        p.Fieldf("%.4s-%.2s-%.2s %.2s:%.2s", t, t + 4, t + 6, t + 8, t + 10);
+    else if (t[0])
+        p.Field(t);
+    if (e.p1[0]) p.Fieldf("%s %s", name && name->p1 ? name->p1 : "参数1", e.p1);
+    if (e.p2[0]) p.Fieldf("%s %s", name && name->p2 ? name->p2 : "参数2", e.p2);
+    for (int k = 0; k < 6; ++k) p.Field(e.conditions[k]);
+}
+
+// The title of a page.
+void Title(const Element& e, const Totals& t, const char* fileName, char* out, int size) {
+    if (e.kind == Element::Station) {
+        qz_snprintf(out, size, "第%ld站%s%s", e.number,
+                    t.lines == 2 ? (e.side ? "右线" : "左线") : "",
+                    e.takenBack  ? " 已退站"
+                    : e.replaced ? " 已作废"
+                    : e.again    ? " 重测"
+                                 : "");
+    } else if (e.kind == Element::Event) {
+        const EventName* name = FindEvent(e.eventMark);
+        if (name)
+            CopyText(out, name->name, size);
+        else if (strcmp(e.eventMark, t.mark) == 0 || !e.eventMark[0])
+            CopyText(out, "开始观测", size);
+        else
+            qz_snprintf(out, size, "事件%s", e.eventMark);
+    } else {
+        CopyText(out, fileName, size);
+    }
+}
+
+void Draw(const char* title, const PageText& p, const char* footer) {
+    int cols = pda.ScreenCols, rows = pda.ScreenRows;
+    pda.ClrScr();
+    char bar[kMaxCols + 1];
+    int width = cols < kMaxCols ? cols : kMaxCols;
+    CopyText(bar, title, width + 1);
+    // The title bar in inverse over the whole row, its text centred.
+    int len = (int)strlen(bar);
+    int pad = (width - len) / 2;
+    char row[kMaxCols + 1];
+    memset(row, ' ', width);
+    row[width] = 0;
+    memcpy(row + pad, bar, len);
+    pda.Print(1, 1, row, 0);
+    for (int i = 0; i < p.Count() && i + 2 < rows; ++i) pda.Print(1, i + 2, p.Text(i), 1);
+    pda.Print(1, rows, footer, 1);
+    pda.Refresh();
 }
 
 }  // namespace
 
-int ReadTextPart(int* file, char* buf, int size) {
-    if (!file || !buf || size < 3) return 0;
-    int n = 0;
-    while (n < size - 2) {
-        int c = fgetc(file);
-        if (c < 0) break;
-        buf[n++] = (char)c;
-        if (c == '\n') {
-            if (n > size / 2) break;  // enough text, and a whole line
-        } else if (GbkIsLead((unsigned char)c)) {
-            // A two-byte character stays whole.
-            int c2 = fgetc(file);
-            if (c2 < 0) break;
-            buf[n++] = (char)c2;
+int ShowSectionFile(const char* path, const char* title) {
+    // The reading scale and line mode come from the project block, read by
+    // the project's own loader; the station object scales the readings.
+    LevelProject project;
+    int projectRead = 0;
+    int* file = OpenFile(path, "r", "");
+    if (!file) {
+        MsgBox("打开测段文件失败！");
+        return 0;
+    }
+    projectRead = readline(SystemBuf, file, '\n', kSystemBufSize) >= 0 &&
+                  readline(SystemBuf, file, '\n', kSystemBufSize) >= 0 &&
+                  project.LoadFromFile(file);
+    qz_fclose(file);
+    LevelStation scale(&project, 0);
+    int manual = scale.IsManual();
+
+    Totals totals;
+    Element element;
+    int page = 0;
+    for (;;) {
+        Pass pass(scale, page, &totals, &element);
+        if (!pass.Run(path)) {
+            MsgBox("打开测段文件失败！");
+            return 0;
+        }
+        totals.projectRead = projectRead;
+        int last = totals.screens;
+        if (page > last) page = last;
+        PageText text(pda.ScreenCols, pda.ScreenRows - 2);
+        char heading[kMaxCols * 2];
+        Title(element, totals, title, heading, sizeof heading);
+        if (page == 0)
+            SummaryPage(totals, text);
+        else if (element.kind == Element::Station)
+            StationPage(element, totals, manual, text);
+        else
+            EventPage(element, text);
+        const char* footer = last == 0      ? "Esc返回"
+                             : page == 0    ? "↓下页 Esc返回"
+                             : page == last ? "↑上页 Esc返回"
+                                            : "↑↓翻页 Esc返回";
+        Draw(heading, text, footer);
+        for (;;) {
+            int key = pda.GetChar();
+            if (key == KeyEsc) return 1;
+            if ((key == KeyDown || key == KeyNext || key == KeyEnter) && page < last) {
+                ++page;
+                break;
+            }
+            if ((key == KeyUp || key == KeyPrev) && page > 0) {
+                --page;
+                break;
+            }
         }
     }
-    buf[n] = 0;
-    return n;
 }
 
 int SecFileView() {
@@ -181,6 +698,8 @@ int SecFileView() {
         last = GetLastMenuKey();
         char name[256];
         CopyText(name, chosen, sizeof name);
-        ShowFile(name);
+        char path[kPathSize];
+        qz_snprintf(path, sizeof path, "%s\\%s", kDataFolder, name);
+        ShowSectionFile(path, name);
     }
 }
