@@ -90,8 +90,8 @@ struct Element {
 // page `want` (from 1) with what later lines say about it.
 class Pass {
   public:
-    Pass(LevelStation& scale, int want, Totals* t, Element* e)
-        : scale_(scale), want_(want), t_(t), e_(e) {}
+    Pass(double readingScale, int want, Totals* t, Element* e)
+        : scale_(readingScale), want_(want), t_(t), e_(e) {}
     int Run(const char* path);
 
   private:
@@ -117,7 +117,7 @@ class Pass {
     double Height(const StationReadings& r);
     void AddStation(const StationReadings* r, int lines, int sign);
 
-    LevelStation& scale_;
+    double scale_;  // mm per reading unit
     int want_;
     Totals* t_;
     Element* e_;
@@ -132,11 +132,7 @@ class Pass {
 };
 
 double Pass::Height(const StationReadings& r) {
-    scale_.backBasic = r.backBasic;
-    scale_.backAux = r.backAux;
-    scale_.frontBasic = r.frontBasic;
-    scale_.frontAux = r.frontAux;
-    return scale_.GetHeight();
+    return StationHeight(r.backBasic, r.backAux, r.frontBasic, r.frontAux, scale_);
 }
 
 void Pass::AddStation(const StationReadings* r, int lines, int sign) {
@@ -314,24 +310,6 @@ void Pass::Summary(char* line) {
         xml_.GetStringValue(t_->errorStations, "错站数", "");
     }
     if (!Check(xml_.GetValue("加密数据", ""), plain_)) Resync(line);
-    if (two && !t_->endPoint[0]) {
-        // The two-line form keeps the end point in its protected text only:
-        // the third word from its end.
-        char words[3][24];
-        const char* w[16];
-        int n = 0;
-        for (const char* p = plain_; *p && n < 16;) {
-            while (*p == ' ') ++p;
-            if (!*p) break;
-            w[n++] = p;
-            while (*p && *p != ' ') ++p;
-        }
-        if (n >= 14) {
-            int len = (int)strcspn(w[n - 3], " ");
-            qz_snprintf(words[0], sizeof words[0], "%.*s", len, w[n - 3]);
-            CopyText(t_->endPoint, words[0], sizeof t_->endPoint);
-        }
-    }
 }
 
 int Pass::Run(const char* path) {
@@ -383,31 +361,11 @@ int Pass::Run(const char* path) {
 // Fields beyond the last row are left out.
 class PageText {
   public:
-    PageText(int cols, int rows) : cols_(cols < kMaxCols ? cols : kMaxCols), rows_(rows), n_(0) {
-        if (rows_ > kMaxRows) rows_ = kMaxRows;
-    }
+    PageText(int cols, int rows);
     // Begins a new row with text.
-    void Row(const char* text) {
-        if (n_ >= rows_) return;
-        text_[n_][0] = 0;
-        ++n_;
-        Put(text);
-    }
+    void Row(const char* text);
     // Adds text after a blank, or on a new row where it would not fit.
-    void Field(const char* text) {
-        if (!text || !text[0]) return;
-        if (n_ == 0) {
-            Row(text);
-            return;
-        }
-        size_t used = strlen(text_[n_ - 1]);
-        if (used + (used ? 1 : 0) + strlen(text) > (size_t)cols_) {
-            Row(text);
-            return;
-        }
-        if (used) strcat(text_[n_ - 1], " ");
-        Put(text);
-    }
+    void Field(const char* text);
     // The same, made from a format.
     void Fieldf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -415,14 +373,37 @@ class PageText {
     const char* Text(int i) const { return text_[i]; }
 
   private:
-    void Put(const char* text) {
-        char* row = text_[n_ - 1];
-        size_t used = strlen(row);
-        CopyText(row + used, text, cols_ + 1 - (int)used);
-    }
+    void Put(const char* text);
     int cols_, rows_, n_;
     char text_[kMaxRows][kMaxCols + 1];
 };
+
+PageText::PageText(int cols, int rows)
+    : cols_(cols < kMaxCols ? cols : kMaxCols), rows_(rows < kMaxRows ? rows : kMaxRows), n_(0) {}
+
+__attribute__((noinline)) void PageText::Row(const char* text) {
+    if (n_ >= rows_) return;
+    text_[n_][0] = 0;
+    ++n_;
+    Put(text);
+}
+
+__attribute__((noinline)) void PageText::Field(const char* text) {
+    if (!text || !text[0]) return;
+    size_t used = n_ ? strlen(text_[n_ - 1]) : 0;
+    if (n_ == 0 || used + (used ? 1 : 0) + strlen(text) > (size_t)cols_) {
+        Row(text);
+        return;
+    }
+    if (used) strcat(text_[n_ - 1], " ");
+    Put(text);
+}
+
+void PageText::Put(const char* text) {
+    char* row = text_[n_ - 1];
+    size_t used = strlen(row);
+    CopyText(row + used, text, cols_ + 1 - (int)used);
+}
 
 void PageText::Fieldf(const char* format, ...) {
     char text[kMaxCols * 2];
@@ -617,30 +598,39 @@ void Draw(const char* title, const PageText& p, const char* footer) {
     pda.Refresh();
 }
 
+// The reading scale of the section's stations (mm per reading unit) and
+// whether their readings were keyed in by hand, from the project block read
+// by the project's own loader, scaled as its station objects scale them.
+// 1 when the block could be read. Its own frame: the project and station
+// objects are gone before the pages are made.
+__attribute__((noinline)) int ReadScale(int* file, double* readingScale, int* manual) {
+    LevelProject project;
+    int read = readline(SystemBuf, file, '\n', kSystemBufSize) >= 0 &&
+               readline(SystemBuf, file, '\n', kSystemBufSize) >= 0 && project.LoadFromFile(file);
+    LevelStation station(&project, 0);
+    *readingScale = station.readingScale;
+    *manual = station.IsManual();
+    return read;
+}
+
 }  // namespace
 
 int ShowSectionFile(const char* path, const char* title) {
-    // The reading scale and line mode come from the project block, read by
-    // the project's own loader; the station object scales the readings.
-    LevelProject project;
-    int projectRead = 0;
     int* file = OpenFile(path, "r", "");
     if (!file) {
         MsgBox("打开测段文件失败！");
         return 0;
     }
-    projectRead = readline(SystemBuf, file, '\n', kSystemBufSize) >= 0 &&
-                  readline(SystemBuf, file, '\n', kSystemBufSize) >= 0 &&
-                  project.LoadFromFile(file);
+    double readingScale;
+    int manual;
+    int projectRead = ReadScale(file, &readingScale, &manual);
     qz_fclose(file);
-    LevelStation scale(&project, 0);
-    int manual = scale.IsManual();
 
     Totals totals;
     Element element;
     int page = 0;
     for (;;) {
-        Pass pass(scale, page, &totals, &element);
+        Pass pass(readingScale, page, &totals, &element);
         if (!pass.Run(path)) {
             MsgBox("打开测段文件失败！");
             return 0;
