@@ -398,7 +398,8 @@ void ShowSection(std::ostream& out, const Section& s) {
                       lines == 1 ? ""
                       : k == 0   ? "left "
                                  : "right ",
-                      s.sums[k].height, s.sums[k].distance / 1000, s.sums[k].distDiff);
+                      s.sums.line[k].height, s.sums.line[k].distance / 1000,
+                      s.sums.line[k].distDiff);
     if (s.hasSummary)
         ShowAttrs(out, "Summary as stored:", s.summary);
     else

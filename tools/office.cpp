@@ -46,6 +46,19 @@ std::string TrimRight(std::string s) {
     return s;
 }
 
+// What a station brings to the running sums: the office knows no failed
+// test of the field book, so no error station.
+StationValues Values(const Station& st) {
+    StationValues v = StationValues();
+    v.lines = st.lines;
+    for (int k = 0; k < st.lines && k < 2; ++k) {
+        v.line[k].backDistance = st.r[k].backDistance;
+        v.line[k].frontDistance = st.r[k].frontDistance;
+        v.line[k].height = st.height[k];
+    }
+    return v;
+}
+
 std::vector<std::string> Split(const std::string& s, char sep) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -540,24 +553,12 @@ void Reader::RollBack(const Event& e, int ln) {
             memcmp(&r, &st.r[k], sizeof r) != 0)
             Defect(ln, Format("roll-back content differs from station %d", st.number));
     }
-    for (int k = 0; st.decoded && k < st.lines; ++k) {
-        const StationReadings& r = st.r[k];
-        s_.sums[k].distance -= r.frontDistance + r.backDistance;
-        s_.sums[k].distDiff -= r.backDistance - r.frontDistance;
-        s_.sums[k].height -= st.height[k];
-    }
+    if (st.decoded) s_.sums.Remove(Values(st));
     st.accepted = false;
     stack_.pop_back();
 }
 
-void Reader::Accept(Station& st) {
-    for (int k = 0; k < st.lines; ++k) {
-        const StationReadings& r = st.r[k];
-        s_.sums[k].distance += r.frontDistance + r.backDistance;
-        s_.sums[k].distDiff += r.backDistance - r.frontDistance;
-        s_.sums[k].height += st.height[k];
-    }
-}
+void Reader::Accept(Station& st) { s_.sums.Add(Values(st)); }
 
 void Reader::StationAt(int ln) {
     const std::string& line = Line(ln);
@@ -630,8 +631,9 @@ void Reader::StationAt(int ln) {
     // The running sums written beside a point name.
     std::string h = st.Extra("高差"), d = st.Extra("距离");
     if (decoded && !unread_ &&
-        ((!h.empty() && std::fabs(Number(h) - s_.sums[0].height) > 5e-7) ||
-         (!d.empty() && std::fabs(Number(d) - s_.sums[0].distance) > 0.005 * stack_.size() + 1e-6)))
+        ((!h.empty() && std::fabs(Number(h) - s_.sums.line[0].height) > 5e-7) ||
+         (!d.empty() &&
+          std::fabs(Number(d) - s_.sums.line[0].distance) > 0.005 * stack_.size() + 1e-6)))
         Defect(ln, "running sums beside the point name differ from the stations");
 }
 
@@ -698,17 +700,18 @@ void Reader::CheckSummary(const Tagged& t, const std::string& plain) {
         mismatch("退站数", t.Raw("退站数"), std::to_string(s_.rollbacks));
     for (int k = 0; !unread_ && k < lines; ++k) {
         std::string p = prefix[k];
-        std::string h = Format("%.5lf", s_.sums[k].height);
-        if (std::fabs(Number(t.Raw((p + "高差").c_str())) - s_.sums[k].height) > 5.1e-6)
+        std::string h = Format("%.5lf", s_.sums.line[k].height);
+        if (std::fabs(Number(t.Raw((p + "高差").c_str())) - s_.sums.line[k].height) > 5.1e-6)
             mismatch(p + "高差", t.Raw((p + "高差").c_str()), h);
         double tolerance = 0.005 * count + 1e-6;
-        if (std::fabs(Number(t.Raw((p + "视距累差").c_str())) - s_.sums[k].distDiff) > tolerance)
+        if (std::fabs(Number(t.Raw((p + "视距累差").c_str())) - s_.sums.line[k].distDiff) >
+            tolerance)
             mismatch(p + "视距累差", t.Raw((p + "视距累差").c_str()),
-                     Format("%lf", s_.sums[k].distDiff));
-        if (std::fabs(Number(km((p + "距离").c_str())) - s_.sums[k].distance / 1000) >
+                     Format("%lf", s_.sums.line[k].distDiff));
+        if (std::fabs(Number(km((p + "距离").c_str())) - s_.sums.line[k].distance / 1000) >
             0.005 + tolerance / 1000)
             mismatch(p + "距离", t.Raw((p + "距离").c_str()),
-                     Format("%.2lfkm", s_.sums[k].distance / 1000));
+                     Format("%.2lfkm", s_.sums.line[k].distance / 1000));
     }
 }
 
@@ -804,7 +807,7 @@ double Section::WireDistance(long upper, long lower) const {
     return (double)(int32_t)((uint32_t)upper - (uint32_t)lower) * division / 10 + addConst;
 }
 
-double Section::Km(int side) const { return std::round(sums[side].distance / 10) / 100; }
+double Section::Km(int side) const { return JiouCut(sums.line[side].distance / 1000, 2); }
 
 const char* StatusText(Status s) {
     switch (s) {

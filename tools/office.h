@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "levelsums.h"
 #include "recordline.h"
 
 namespace office {
@@ -61,11 +62,10 @@ struct Event {
     std::string content;  // decoded, "" when none
 };
 
-// Sums of one line of the section, recomputed from its stations in the
-// order the field book made them.
-struct Sums {
-    double height = 0, distance = 0, distDiff = 0;
-};
+// Sums of one line of the section (height, distance, distDiff), recomputed
+// from its stations in the order the field book made them, by the field
+// book's own rule.
+using Sums = LineSums;
 
 // Open: still being observed (no summary). NotRecord: the file is not a
 // section record file at all. Unreadable: it cannot be opened.
@@ -102,7 +102,7 @@ struct Section {
     std::vector<Station> stations;  // every station element, in file order
     std::vector<Event> events;
     int rollbacks = 0;
-    Sums sums[2];  // left (or the single line) and right
+    LevelSums sums = LevelSums();  // line[0] left (or the single line), line[1] right
     int stationCount = 0;
     // summary
     bool hasSummary = false;

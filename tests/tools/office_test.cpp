@@ -116,7 +116,7 @@ TEST_F(Office, TheFieldBooksOwnFilesCheck) {
     office::Section two = office::ReadSection(Path("TWOL0001.szd"));
     EXPECT_TRUE(two.twoLines);
     EXPECT_EQ(two.EndPoint(), "BM6");  // the two-line summary has it encoded only
-    EXPECT_NEAR(two.sums[1].height, 0.00385, 1e-9);
+    EXPECT_NEAR(two.sums.line[1].height, 0.00385, 1e-9);
 }
 
 // Events of every mark are read with their parameters and decoded content.
@@ -148,7 +148,7 @@ TEST_F(Office, RollBackReplacesTheEarlierStation) {
     EXPECT_EQ(accepted[3]->number, 4);
     EXPECT_EQ(accepted[3]->r[0].frontBasic, 12071);  // not the 12101 taken back
     EXPECT_EQ(s.rollbacks, 1);
-    EXPECT_NEAR(s.sums[0].height, 4 * 0.002025, 1e-12);
+    EXPECT_NEAR(s.sums.line[0].height, 4 * 0.002025, 1e-12);
     EXPECT_EQ(office::Get(s.summary, "高差"), "0.00810");
     EXPECT_EQ(accepted[1]->Extra("点名"), "P7");
     // Staff 11 (constant 4687) stood at the back of station 1, staff 22 (4787)
@@ -548,7 +548,7 @@ TEST_F(Office, ExampleLineCorrectedAgainstAnIndependentComputation) {
     r = Hcbook("line --calibration " + cal + " --known " + known + " " + go + " " + bk);
     ASSERT_EQ(r.status, 0) << r.text;
     std::string pair = office::Format(
-        "bm01 -> bm02: forward GO0 %+.5f m, return BK0 %+.5f m, K 1.656 km, discrepancy %+.2f mm",
+        "bm01 -> bm02: forward GO0 %+.5f m, return BK0 %+.5f m, K 1.655 km, discrepancy %+.2f mm",
         corrected[go], corrected[bk], (corrected[go] + corrected[bk]) * 1000);
     EXPECT_NE(r.text.find(pair), std::string::npos) << pair << "\n" << r.text;
     EXPECT_NE(
