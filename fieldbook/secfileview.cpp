@@ -8,6 +8,7 @@
 #include "htmenu.h"
 #include "htxml.h"
 #include "levelproject.h"
+#include "levelsums.h"
 #include "levelstation.h"
 #include "msgbox.h"
 #include "numtext.h"
@@ -42,11 +43,6 @@ int StartsWith(const char* text, const char* head) {
 
 // ---- what a pass over the record file finds ----
 
-// Sums of one line.
-struct LineSums {
-    double height, distance, distDiff;
-};
-
 // The whole file.
 struct Totals {
     int screens;      // pages after the first
@@ -54,7 +50,7 @@ struct Totals {
     int projectRead;  // the project block gave the reading scale
     int stations;     // accepted at the end
     int events, rollbacks;
-    LineSums sums[2];
+    LevelSums sums;
     int badLine;  // first line whose check failed, 0 when none
     int hasSummary, abandoned;
     // The summary's own figures, to compare.
@@ -136,12 +132,18 @@ double Pass::Height(const StationReadings& r) {
 }
 
 void Pass::AddStation(const StationReadings* r, int lines, int sign) {
+    StationValues v;
+    v.lines = lines;
     for (int k = 0; k < lines; ++k) {
-        LineSums& s = t_->sums[k];
-        s.height += sign * Height(r[k]);
-        s.distance += sign * (r[k].backDistance + r[k].frontDistance);
-        s.distDiff += sign * (r[k].backDistance - r[k].frontDistance);
+        v.line[k].backDistance = r[k].backDistance;
+        v.line[k].frontDistance = r[k].frontDistance;
+        v.line[k].height = Height(r[k]);
+        v.line[k].error = 0;
     }
+    if (sign > 0)
+        t_->sums.Add(v);
+    else
+        t_->sums.Remove(v);
 }
 
 void Pass::Head(char* line) {
@@ -165,8 +167,11 @@ void Pass::StationLine(char* line) {
     qz_sscanf(line, "<测站 编号=\"%ld", &n);
     int again = n <= highest_;
     if (n > highest_) highest_ = n;
-    // A station replaced without a roll-back leaves the sums.
-    // Point name (an attribute beside the number).
+    // The chain value the line carries, taken before the data are decoded
+    // in place: the reading goes on from it when they do not decode.
+    short carried = chain_;
+    RecordLineChain(line, &carried);
+    // The point name, an attribute beside the number.
     char point[28] = "";
     char* close = strchr(line, '>');
     if (close) {
@@ -186,22 +191,19 @@ void Pass::StationLine(char* line) {
         short key = chain_;
         if (UnEncyptStr(data, n, &key)) {
             chain_ = key;
+            carried = key;
             rest = data;
             decoded = 1;
             for (int k = 0; decoded && k < t_->lines; ++k)
                 decoded = ReadStationReadings(rest, &r[k], &rest);
-        } else {
-            Fail();
-            *end = ' ';
-            Resync(line);
         }
-    } else {
+    }
+    if (!decoded) {
         Fail();
-        Resync(line);
+        chain_ = carried;
     }
     if (taken_ && e_->kind == Element::Station && n <= e_->number && !e_->takenBack)
         e_->replaced = 1;
-    // Sums: a station that replaces one without a roll-back takes its place.
     if (decoded) AddStation(r, t_->lines, 1);
     count_ = n;
     for (int k = 0; k < t_->lines; ++k) {
@@ -218,7 +220,7 @@ void Pass::StationLine(char* line) {
         if (decoded) {
             e.r = r[k];
             e.height = Height(r[k]);
-            e.running = t_->sums[k];
+            e.running = t_->sums.line[k];
             char time[16] = "", temperature[16] = "";
             qz_sscanf(rest, "%15s %15s", time, temperature);
             CopyText(e.time, time, sizeof e.time);
@@ -458,8 +460,8 @@ void SummaryPage(const Totals& t, PageText& p) {
     int agree = !t.hasSummary || (t.summaryStations == t.stations &&
                                   t.summaryRollbacks == t.rollbacks && t.summaryEvents == t.events);
     for (int k = 0; agree && t.hasSummary && t.projectRead && k < t.lines; ++k)
-        agree = t.sums[k].height - t.summaryHeight[k] < 6e-6 &&
-                t.summaryHeight[k] - t.sums[k].height < 6e-6;
+        agree = t.sums.line[k].height - t.summaryHeight[k] < 6e-6 &&
+                t.summaryHeight[k] - t.sums.line[k].height < 6e-6;
     if (t.badLine)
         p.Fieldf("校验错第%d行", t.badLine);
     else if (!agree)
@@ -473,12 +475,12 @@ void SummaryPage(const Totals& t, PageText& p) {
     if (t.errorStations[0]) p.Fieldf("错站%s", t.errorStations);
     for (int k = 0; k < t.lines; ++k) {
         char h[24], d[24];
-        Signed(h, sizeof h, t.sums[k].height, 5);
-        Signed(d, sizeof d, t.sums[k].distDiff, 2);
+        Signed(h, sizeof h, t.sums.line[k].height, 5);
+        Signed(d, sizeof d, t.sums.line[k].distDiff, 2);
         p.Row(t.lines == 2 ? (k ? "右线" : "左线") : "");
         if (t.projectRead) p.Fieldf("高差%sm", h);
         p.Row("");
-        p.Fieldf("距离%.2lfkm", JiouCut(t.sums[k].distance / 1000, 2));
+        p.Fieldf("距离%.2lfkm", JiouCut(t.sums.line[k].distance / 1000, 2));
         // Two lines share the rows: distance and difference on one.
         if (t.lines == 2)
             p.Fieldf("累差%s", d);

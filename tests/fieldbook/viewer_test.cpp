@@ -173,12 +173,15 @@ TEST_F(Viewer, CheckStatusOfDamagedFiles) {
     };
     for (const Case& c : cases) {
         PutLine(c.file);
-        sim::Run run = Pages(kLinePath, 6);
-        ASSERT_GE(run.screens.size(), 7u) << c.what;
+        sim::Run run = Pages(kLinePath, 7);
+        ASSERT_GE(run.screens.size(), 8u) << c.what;
         EXPECT_EQ(run.screens[0].Line(3), c.status) << c.what << run.screens[0].Render();
         bool broken = c.file == changed;
         EXPECT_EQ(run.screens[6].Line(2), broken ? "校验错，无法读出" : "后 基30603 辅30601")
             << c.what << run.screens[6].Render();
+        // The station after it reads: the chain goes on from the line.
+        EXPECT_EQ(run.screens[7].Line(2), "后 基51231 辅51229")
+            << c.what << run.screens[7].Render();
     }
 }
 
