@@ -52,6 +52,7 @@ struct Totals {
     int events, rollbacks;
     LevelSums sums;
     int badLine;  // first line whose check failed, 0 when none
+    int record;   // it has the head of a section
     int hasSummary, abandoned;
     // The summary's own figures, to compare.
     int summaryStations, summaryRollbacks, summaryEvents;
@@ -121,10 +122,11 @@ class Pass {
     char plain_[kPlainSize];
     short chain_ = 0;
     int line_ = 0;
-    long count_ = 0;    // stations accepted
-    long highest_ = 0;  // highest station number met
-    char contentMark_[8] = "";
-    int taken_ = 0;  // the wanted element is behind us
+    long count_ = 0;         // stations accepted
+    long highest_ = 0;       // highest station number met
+    char lastMark_[8] = "";  // of the last event
+    int head_ = 0;           // the section head was read
+    int taken_ = 0;          // the wanted element is behind us
 };
 
 double Pass::Height(const StationReadings& r) {
@@ -147,6 +149,7 @@ void Pass::AddStation(const StationReadings* r, int lines, int sign) {
 }
 
 void Pass::Head(char* line) {
+    head_ = 1;
     xml_.ParseLine(line);
     xml_.GetStringValue(t_->mark, "标志", "");
     xml_.GetStringValue(t_->startPoint, "起测点", "");
@@ -244,7 +247,7 @@ void Pass::EventLine(char* line, int* content) {
         if (!ok) Resync(line);
     }
     *content = strlen(line) >= 2 && strcmp(line + strlen(line) - 2, " >") == 0;
-    CopyText(contentMark_, mark, sizeof contentMark_);
+    CopyText(lastMark_, mark, sizeof lastMark_);
     if (strcmp(mark, "B1") == 0) {
         ++t_->rollbacks;
         --count_;
@@ -283,13 +286,15 @@ void Pass::Content(char* line) {
         if (taken_ && e_->kind == Element::Event && !e_->failed && t_->screens == want_)
             e_->failed = 1;
     }
-    if (strcmp(contentMark_, "B1") != 0 || !ok) return;
+    if (strcmp(lastMark_, "B1") != 0 || !ok) return;
     // The readings of the station taken back leave the sums.
     StationReadings r[2];
     const char* p = plain_;
     int k = 0;
     for (; k < t_->lines; ++k) {
-        p = strchr(p, '>');
+        // "<数据 标志=...>readings</数据>", a line each.
+        p = strstr(p, "<数据");
+        if (p) p = strchr(p, '>');
         if (!p || !ReadStationReadings(p + 1, &r[k], &p)) break;
     }
     if (k == t_->lines) AddStation(r, t_->lines, -1);
@@ -351,8 +356,12 @@ int Pass::Run(const char* path) {
         }
     }
     qz_fclose(file);
+    // A file without the head of a section is no record file: its second
+    // line (or its first, when empty) does not hold.
+    if (!head_ && !t_->badLine) t_->badLine = line_ < 2 ? 1 : 2;
+    t_->record = head_;
     t_->stations = (int)count_;
-    t_->abandoned = t_->hasSummary && strcmp(contentMark_, "SA") == 0;
+    t_->abandoned = t_->hasSummary && strcmp(lastMark_, "SA") == 0;
     return 1;
 }
 
@@ -456,7 +465,7 @@ void SummaryPage(const Totals& t, PageText& p) {
         p.Fieldf("%s %s→%s", t.mark, t.startPoint, t.endPoint);
     else
         p.Fieldf("%s 起测点%s", t.mark, t.startPoint);
-    p.Row(t.abandoned ? "已作废" : t.hasSummary ? "已结束" : "观测中");
+    p.Row(!t.record ? "非测段记录" : t.abandoned ? "已作废" : t.hasSummary ? "已结束" : "观测中");
     int agree = !t.hasSummary || (t.summaryStations == t.stations &&
                                   t.summaryRollbacks == t.rollbacks && t.summaryEvents == t.events);
     for (int k = 0; agree && t.hasSummary && t.projectRead && k < t.lines; ++k)
@@ -639,7 +648,11 @@ int ShowSectionFile(const char* path, const char* title) {
         }
         totals.projectRead = projectRead;
         int last = totals.screens;
-        if (page > last) page = last;
+        if (page > last) {
+            // The file has become shorter: its last page.
+            page = last;
+            continue;
+        }
         PageText text(pda.ScreenCols, pda.ScreenRows - 2);
         char heading[kMaxCols * 2];
         Title(element, totals, title, heading, sizeof heading);

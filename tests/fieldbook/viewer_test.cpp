@@ -211,7 +211,8 @@ TEST_F(Viewer, RollBacksInARowAndAnOpenSection) {
 }
 
 // The two-line mode: a page for each line of a station, each with its own
-// readings and height difference; the summary per line.
+// readings and height difference; the summary per line, with a station of
+// both lines taken back.
 TEST_F(Viewer, TwoLinesPageEachLine) {
     Load("左右路线");
     Create();
@@ -219,6 +220,8 @@ TEST_F(Viewer, TwoLinesPageEachLine) {
     Observe(1);
     const long back2 = s.station2->backBasic, front2 = s.station2->frontBasic;
     const double h2 = s.station2->GetHeight();
+    Observe(2);
+    ASSERT_EQ(Do([&] { return s.RollBackStation(); }, "Enter Enter Enter Enter").result, 1);
     sim::Run run = Pages("dataszd\\T0303A01.szd", 3);
     ASSERT_GE(run.screens.size(), 4u) << run.Render();
     EXPECT_EQ(Title(run.screens[2]), "第1站左线");
@@ -228,12 +231,29 @@ TEST_F(Viewer, TwoLinesPageEachLine) {
     EXPECT_EQ(right[0].substr(0, 8), "后 基" + std::to_string(back2).substr(0, 3));
     EXPECT_NE(right[2].find("基" + std::to_string(front2)), std::string::npos);
     EXPECT_EQ(right[5], "高差" + F("%+.5f", h2) + "m");
-    std::vector<std::string> summary = Body(run.screens[0]);
-    ASSERT_GE(summary.size(), 6u) << run.screens[0].Render();
-    EXPECT_EQ(summary[3].substr(0, 4), "左线");
-    EXPECT_NE(summary[3].find(F("%+.5f", s.heightSum)), std::string::npos) << summary[3];
-    EXPECT_NE(Body(run.screens[0]).back().find("累差"), std::string::npos)
+    EXPECT_EQ(Body(run.screens[0]),
+              (Texts{"GO0 起测点BM1", "观测中 校验正确", "测站1 退站1 事件2",
+                     "左线 高差" + F("%+.5f", s.heightSum) + "m",
+                     "距离" + F("%.2f", JiouCut(s.distanceSum / 1000, 2)) + "km 累差" +
+                         F("%+.2f", s.distDiffSum),
+                     "右线 高差" + F("%+.5f", s.rightHeightSum) + "m",
+                     "距离" + F("%.2f", JiouCut(s.rightDistanceSum / 1000, 2)) + "km 累差" +
+                         F("%+.2f", s.rightDistDiffSum)}))
         << run.screens[0].Render();
+}
+
+// A file that is no section record does not pass for one.
+TEST_F(Viewer, NoRecordFile) {
+    for (const char* content : {"", "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\nnotes\n"}) {
+        Put("dataszd/X.szd", content);
+        sim::Run run = Pages("dataszd\\X.szd", 0);
+        ASSERT_GE(run.screens.size(), 1u);
+        std::vector<std::string> body = Body(run.screens[0]);
+        ASSERT_GE(body.size(), 3u) << run.screens[0].Render();
+        EXPECT_EQ(body[1], "非测段记录") << run.screens[0].Render();
+        EXPECT_EQ(body[2], std::string("校验错第") + (*content ? "2" : "1") + "行");
+        EXPECT_EQ(Footer(run.screens[0]), "Esc返回");
+    }
 }
 
 }  // namespace
