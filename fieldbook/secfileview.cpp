@@ -1,3 +1,5 @@
+// The section file viewer: pages read from a record file with the field
+// book's own decoders.
 #include "secfileview.h"
 
 #include <stdarg.h>
@@ -95,13 +97,11 @@ class Pass {
     void Fail() {
         if (!t_->badLine) t_->badLine = line_;
     }
-    // Checks a base64_encode text under the chain; out gets its plain text.
+    // Checks a base64_encode text under the chain; out gets its plain text
+    // when it holds.
     int Check(const char* encoded, char* out) {
         int ok = base64_decode(encoded, out, kPlainSize, &chain_) >= 0;
-        if (!ok) {
-            Fail();
-            base64_decode(encoded, out, kPlainSize, 0);
-        }
+        if (!ok) Fail();
         return ok;
     }
     void Resync(const char* line) { RecordLineChain(line, &chain_); }
