@@ -330,12 +330,16 @@ int Pass::Run(const char* path) {
     while (readline(SystemBuf, file, '\n', kSystemBufSize) >= 0) {
         ++line_;
         char* line = SystemBuf;
+        int wasContent = content;
+        content = 0;
         if (line_ == 1 || closed) {
             if (line_ > 1 && line[0]) Fail();  // lines after "</测段>"
             continue;
         }
-        if (content) {
-            content = 0;
+        // An event's content is encoded text, which never begins with '<':
+        // a tag in its place is read as what it is.
+        if (wasContent && line[0] == '<') Fail();
+        if (wasContent && line[0] != '<') {
             Content(line);
         } else if (StartsWith(line, "<测站")) {
             StationLine(line);

@@ -158,6 +158,13 @@ TEST_F(Viewer, CheckStatusOfDamagedFiles) {
     std::string cut = line;
     cut.erase(st, line.find('\n', st) + 1 - st);
 
+    // The roll-back's content and closing tag cut out: the station after it
+    // in their place.
+    size_t b1 = line.find("<观测事件 标记=\"B1 \"");
+    size_t content = line.find('\n', b1) + 1;
+    std::string noContent = line;
+    noContent.erase(content, line.find("<测站", content) - content);
+
     struct Case {
         const char* what;
         std::string file;
@@ -168,13 +175,15 @@ TEST_F(Viewer, CheckStatusOfDamagedFiles) {
          "已结束 校验错第" + std::to_string(lineOf("<测站 编号=\"5\">")) + "行"},
         {"an event missing", cut,
          "已结束 校验错第" + std::to_string(lineOf("<观测事件 标记=\"ST \"")) + "行"},
+        {"a roll-back without its content", noContent,
+         "已结束 校验错第" + std::to_string(lineOf("<观测事件 标记=\"B1 \"") + 1) + "行"},
         {"summary height changed", replace("高差=\"2.07925\"", "高差=\"2.17925\""),
          "已结束 小结不符"},
     };
     for (const Case& c : cases) {
         PutLine(c.file);
-        sim::Run run = Pages(kLinePath, 7);
-        ASSERT_GE(run.screens.size(), 8u) << c.what;
+        sim::Run run = Pages(kLinePath, 11);
+        ASSERT_GE(run.screens.size(), 12u) << c.what;
         EXPECT_EQ(run.screens[0].Line(3), c.status) << c.what << run.screens[0].Render();
         bool broken = c.file == changed;
         EXPECT_EQ(run.screens[6].Line(2), broken ? "校验错，无法读出" : "后 基30603 辅30601")
@@ -182,6 +191,8 @@ TEST_F(Viewer, CheckStatusOfDamagedFiles) {
         // The station after it reads: the chain goes on from the line.
         EXPECT_EQ(run.screens[7].Line(2), "后 基51231 辅51229")
             << c.what << run.screens[7].Render();
+        // Station 8 observed again keeps its page after the roll-back.
+        EXPECT_EQ(Title(run.screens[11]), "第8站 重测") << c.what << run.screens[11].Render();
     }
 }
 
