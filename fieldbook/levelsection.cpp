@@ -325,7 +325,7 @@ int LevelSection::AskTemperature() {
         form.AddFull(5, "", "温度第一次", 0, 0, TextBoxNumber)->BindVar(first);
         form.AddFull(5, "", "温度第二次", 0, 0, TextBoxNumber)->BindVar(second);
         if (form.Run("输入标尺温度") != htForm::Done) return 0;
-        if (fabs(first - second) >= 1e-10) {
+        if (!WithinLimit(first - second, 0)) {
             MsgBox("两次输入温度值不等,请重新输入");
             continue;
         }
@@ -355,7 +355,7 @@ int LevelSection::ReadStation() {
     if (!station || !station->CheckOrder()) return 0;
     pda.ClrScr();
     for (;;) {
-        if (stationCount % 5 == 0 && !AskTemperature()) return 0;
+        if (TemperatureStation(stationCount + 1) && !AskTemperature()) return 0;
         // Cleared fields: after a roll-back or a smaller sum no character of
         // the longer text shown before stays.
         char line[32];

@@ -23,16 +23,6 @@
 // the line carries none (the value read before stays in force).
 int RecordLineChain(const char* line, short* value);
 
-// The ten readings of one line of a station, in the order of its record
-// text (LevelStation::SaveToStr): back basic, back auxiliary, back upper
-// wire, back lower wire, back distance, then the same five of the front.
-struct StationReadings {
-    long backBasic, backAux, backUpper, backLower;
-    double backDistance;
-    long frontBasic, frontAux, frontUpper, frontLower;
-    double frontDistance;
-};
-
 // Reads the ten blank-separated fields of one line from text (numbers as the
 // "C" locale writes them, 32-bit like the terminal). Returns 1 with *next at
 // the first byte after them, or 0 when a field is missing or not a number.

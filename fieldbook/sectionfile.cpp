@@ -540,7 +540,7 @@ int LevelSection::SaveStationData(const char* attrs) {
     char now[20];
     size_t used = strlen(text);
     qz_snprintf(text + used, sizeof text - used, " %s", sz_getformattime("%H%M%S", now));
-    if (stationCount % 5 == 1) {
+    if (TemperatureStation(stationCount)) {
         used = strlen(text);
         qz_snprintf(text + used, sizeof text - used, " %.2lf", station->staffTemperature);
     }

@@ -616,7 +616,7 @@ void Reader::StationAt(int ln) {
         } else {
             st.time = U(rest[0]);
             if (rest.size() > 1) st.temperature = U(rest[1]);
-            if (st.number % 5 == 1 && st.temperature.empty())
+            if (TemperatureStation(st.number) && st.temperature.empty())
                 Defect(ln, Format("station %d: staff temperature missing", st.number));
         }
     }
@@ -804,7 +804,7 @@ std::vector<const Station*> Section::Accepted() const {
 }
 
 double Section::WireDistance(long upper, long lower) const {
-    return (double)(int32_t)((uint32_t)upper - (uint32_t)lower) * division / 10 + addConst;
+    return StoredDistance(StadiaDistance(upper, lower, division, addConst));
 }
 
 double Section::Km(int side) const { return JiouCut(sums.line[side].distance / 1000, 2); }

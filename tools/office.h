@@ -93,7 +93,7 @@ struct Section {
     double division = 1;      // mm, the staff's smallest division
     double addConst = 0;      // m, the instrument's sight-distance constant
     // The sight distance from the two wires of a staff, as manual entry
-    // derives it: wire difference times the division / 10 plus the constant.
+    // derives and stores it.
     double WireDistance(long upper, long lower) const;
     // The constants of the staffs at the back and the front of station n.
     long BackConst(int number) const;

@@ -9,6 +9,17 @@
 // terminal.
 #pragma once
 
+// The ten readings of one line of a station, in the order of its record
+// text: back basic, back auxiliary, back upper wire, back lower wire, back
+// distance, then the same five of the front. Auxiliary readings are kept
+// less their staff's constant.
+struct StationReadings {
+    long backBasic, backAux, backUpper, backLower;
+    double backDistance;
+    long frontBasic, frontAux, frontUpper, frontLower;
+    double frontDistance;
+};
+
 // Tolerance of every "within the limit" test on doubles: a value that equals
 // its limit exactly passes despite binary rounding.
 extern const double kLimitTolerance;
