@@ -17,7 +17,6 @@
 #include "utils.h"
 
 const char LevelSection::SystemTempFile[] = "gb2dBN.tmp";
-const double kNoParam = 9876543210.0;
 
 htTextBox* boxstartj = 0;
 htTextBox* boxstartw = 0;

@@ -33,6 +33,7 @@
 
 #include "levelinfo.h"
 #include "levelproject.h"
+#include "recordschema.h"
 
 class LevelStation;
 class LevelTime;
@@ -273,8 +274,8 @@ class LevelSection {
     int SaveCheckEvent(const char* mark, const char* what, const double* h);
 };
 
-// The value of an event parameter that means "no parameter".
-extern const double kNoParam;
+// kNoParam, the value of an event parameter that means "no parameter", is
+// the record schema's (recordschema.h).
 
 // Test of the file-name box: null when accepted, else the message:
 // "文件名为8个字符", "文件名已被使用", or "文件名不能含有\/:*?"<>|.和空格".

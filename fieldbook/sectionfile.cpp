@@ -484,45 +484,33 @@ int LevelSection::WriteEvent(const char* mark, double p1, double p2, const char*
     if (stamp) sz_getformattime("%Y%m%d%H%M", info.time);
     int* f = OpenRecord();
     int ok = f != 0;
+    const RecordElement& e = kEventElement;
     ok = ok &&
-         qz_fprintf(f, "<观测事件 标记=\"%-3s\" 时间=\"%s\" 测站=\"%d\"", mark, info.time, number);
+         qz_fprintf(f, "<%s %s=\"%-3s\" %s=\"%s\" %s=\"%d\"", e.tag, AttrName(e, kEventMark), mark,
+                    AttrName(e, kEventTime), info.time, AttrName(e, kEventStation), number);
     if (ok && strncmp(mark, "SA", 2) != 0) {
-        struct {
-            int flag;
-            const char* name;
-            const char* value;
-        } const conditions[] = {
-            {InfoImage, "呈像", info.image},
-            {InfoTemperature, "温度", info.temperature},
-            {InfoWeather, "天气", info.weather},
-            {InfoCloud, "云量", info.cloud},
-            {InfoSun, "太阳方向", info.sunDirection},
-            {InfoWindSpeed, "风速", info.windSpeed},
-            {InfoWindDirection, "风向", info.windDirection},
-            {InfoRoad, "道路", info.road},
-            {InfoSoil, "土质", info.soil},
-        };
-        for (unsigned i = 0; ok && i < sizeof conditions / sizeof conditions[0]; ++i)
-            if (info.CheckFlag(conditions[i].flag))
-                ok = qz_fprintf(f, " %s=\"%s\"", conditions[i].name, conditions[i].value);
-        if (ok && p1 != kNoParam) ok = qz_fprintf(f, " 参数1=\"%lg\"", p1);
-        if (ok && p2 != kNoParam) ok = qz_fprintf(f, " 参数2=\"%lg\"", p2);
-        const char* text;
-        if (limit && BeginsWith(limit->conditionRecord, "全"))
-            text = FormatString(
-                "%s,%s,%d,%c,%c,%lg,%lg,%s,%c,%c,%c,%c,%c,%c", mark, info.time, number,
-                FirstByte(info.image), FirstByte(info.weather), p1, p2, info.temperature,
-                FirstByte(info.cloud), FirstByte(info.sunDirection), FirstByte(info.windSpeed),
-                FirstByte(info.windDirection), FirstByte(info.road), FirstByte(info.soil));
-        else
-            text = FormatString("%s,%s,%d,%c,%c,%lg,%lg", mark, info.time, number,
-                                FirstByte(info.image), FirstByte(info.weather), p1, p2);
-        ok = ok && qz_fprintf(f, " 加密数据=\"%s\" ", base64_encode(text, &checkValue));
+        // The conditions in their written order, each with its flag.
+        static const enumInfoFlag kFlags[kEventConditions] = {
+            InfoImage,     InfoTemperature,   InfoWeather, InfoCloud, InfoSun,
+            InfoWindSpeed, InfoWindDirection, InfoRoad,    InfoSoil};
+        const char* const conditions[kEventConditions] = {
+            info.image,     info.temperature,   info.weather, info.cloud, info.sunDirection,
+            info.windSpeed, info.windDirection, info.road,    info.soil};
+        for (int i = 0; ok && i < kEventConditions; ++i)
+            if (info.CheckFlag(kFlags[i]))
+                ok = qz_fprintf(f, " %s=\"%s\"", AttrName(e, kEventImage + i), conditions[i]);
+        if (ok && p1 != kNoParam) ok = qz_fprintf(f, " %s=\"%lg\"", AttrName(e, kEventP1), p1);
+        if (ok && p2 != kNoParam) ok = qz_fprintf(f, " %s=\"%lg\"", AttrName(e, kEventP2), p2);
+        static char text[256];
+        EventProtectedText(text, sizeof text, mark, info.time, number, conditions, p1, p2,
+                           limit && BeginsWith(limit->conditionRecord, "全"));
+        ok = ok && qz_fprintf(f, " %s=\"%s\" ", AttrName(e, kEventData),
+                              base64_encode(text, &checkValue));
     }
     if (!content)
         ok = ok && qz_fprintf(f, " />\n");
     else
-        ok = ok && qz_fprintf(f, " >\n%s\n</观测事件>\n", base64_encode(content, &checkValue));
+        ok = ok && qz_fprintf(f, " >\n%s\n</%s>\n", base64_encode(content, &checkValue), e.tag);
     if (f && CloseRecord(f, ok)) return 1;
     eventCount -= 1;
     checkValue = savedCheck;
@@ -546,8 +534,10 @@ int LevelSection::SaveStationData(const char* attrs) {
     }
     short saved = checkValue;
     int* f = OpenRecord();
-    int ok = f && qz_fprintf(f, "<测站 编号=\"%d\"%s>%s </测站>\n", stationCount,
-                             attrs ? attrs : "", EncyptStr(text, stationCount, &checkValue));
+    const RecordElement& e = kStationElement;
+    int ok = f && qz_fprintf(f, "<%s %s=\"%d\"%s>%s </%s>\n", e.tag, AttrName(e, kStationNumber),
+                             stationCount, attrs ? attrs : "",
+                             EncyptStr(text, stationCount, &checkValue), e.tag);
     if (f && CloseRecord(f, ok)) return 1;
     checkValue = saved;
     return 0;
@@ -556,8 +546,9 @@ int LevelSection::SaveStationData(const char* attrs) {
 int LevelSection::SaveEnd() {
     char coords[96] = "";
     if (limit && limit->isCheckTime)
-        qz_snprintf(coords, sizeof coords, " 结束点经度=\"%lg\" 结束点纬度=\"%lg\"", endLongitude,
-                    endLatitude);
+        qz_snprintf(coords, sizeof coords, " %s=\"%lg\" %s=\"%lg\"",
+                    AttrName(kSummaryElement, kSummaryEndLongitude), endLongitude,
+                    AttrName(kSummaryElement, kSummaryEndLatitude), endLatitude);
     double km = JiouCut(distanceSum / 1000, 2);
     short saved = checkValue;
     int* f = OpenRecord();
@@ -567,12 +558,16 @@ int LevelSection::SaveEnd() {
             base64_encode(FormatString("%lf %.5lf %.2lf %d %d %d %d", distDiffSum, heightSum, km,
                                        errorStations, rollbackCount, eventCount, stationCount),
                           &checkValue);
-        ok = qz_fprintf(f,
-                        "<测段小结 结束点=\"%s\"%s 视距累差=\"%lf\" 高差=\"%.5lf\" "
-                        "距离=\"%.2lfkm\" 错站数=\"%d\" 退站数=\"%d\" 事件数=\"%d\" 测站数=\"%d\" "
-                        "加密数据=\"%s\" />\n",
-                        endPoint, coords, distDiffSum, heightSum, km, errorStations, rollbackCount,
-                        eventCount, stationCount, data);
+        const RecordElement& e = kSummaryElement;
+        ok = qz_fprintf(f, "<%s %s=\"%s\"%s %s=\"%lf\" %s=\"%.5lf\" %s=\"%.2lfkm\"", e.tag,
+                        AttrName(e, kSummaryEndPoint), endPoint, coords,
+                        AttrName(e, kSummaryDistDiff), distDiffSum, AttrName(e, kSummaryHeight),
+                        heightSum, AttrName(e, kSummaryDistance), km) &&
+             qz_fprintf(f, " %s=\"%d\" %s=\"%d\" %s=\"%d\" %s=\"%d\" %s=\"%s\" />\n",
+                        AttrName(e, kSummaryErrors), errorStations, AttrName(e, kSummaryRollbacks),
+                        rollbackCount, AttrName(e, kSummaryEvents), eventCount,
+                        AttrName(e, kSummaryStations), stationCount, AttrName(e, kSummaryData),
+                        data);
     } else if (ok) {
         double kmR = JiouCut(rightDistanceSum / 1000, 2);
         const char* data = base64_encode(
@@ -581,13 +576,22 @@ int LevelSection::SaveEnd() {
                          rightErrorStations, rollbackCount, eventCount, stationCount, endPoint,
                          endLongitude, endLatitude),
             &checkValue);
-        ok = qz_fprintf(f,
-                        "<测段小结 左线视距累差=\"%lf\" 左线高差=\"%.5lf\" 左线距离=\"%.2lfkm\" "
-                        "左线错站数=\"%d\" 右线视距累差=\"%lf\" 右线高差=\"%.5lf\" "
-                        "右线距离=\"%.2lfkm\" 右线错站数=\"%d\" 退站数=\"%d\" 事件数=\"%d\" "
-                        "测站数=\"%d\"  加密数据=\"%s\" />\n",
-                        distDiffSum, heightSum, km, errorStations, rightDistDiffSum, rightHeightSum,
-                        kmR, rightErrorStations, rollbackCount, eventCount, stationCount, data);
+        const RecordElement& e = kTwoLineSummaryElement;
+        ok = qz_fprintf(f, "<%s %s=\"%lf\" %s=\"%.5lf\" %s=\"%.2lfkm\" %s=\"%d\"", e.tag,
+                        AttrName(e, kSummaryLeftDistDiff), distDiffSum,
+                        AttrName(e, kSummaryLeftHeight), heightSum,
+                        AttrName(e, kSummaryLeftDistance), km, AttrName(e, kSummaryLeftErrors),
+                        errorStations) &&
+             qz_fprintf(f, " %s=\"%lf\" %s=\"%.5lf\" %s=\"%.2lfkm\" %s=\"%d\"",
+                        AttrName(e, kSummaryRightDistDiff), rightDistDiffSum,
+                        AttrName(e, kSummaryRightHeight), rightHeightSum,
+                        AttrName(e, kSummaryRightDistance), kmR, AttrName(e, kSummaryRightErrors),
+                        rightErrorStations) &&
+             // Two blanks before the protected data, as this element has always had.
+             qz_fprintf(f, " %s=\"%d\" %s=\"%d\" %s=\"%d\"  %s=\"%s\" />\n",
+                        AttrName(e, kSummary2Rollbacks), rollbackCount,
+                        AttrName(e, kSummary2Events), eventCount, AttrName(e, kSummary2Stations),
+                        stationCount, AttrName(e, kSummary2Data), data);
     }
     ok = ok && qz_fprintf(f, "</测段>");
     if (f && qz_fclose(f) != 0) ok = 0;

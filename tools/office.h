@@ -14,6 +14,7 @@
 
 #include "levelsums.h"
 #include "recordline.h"
+#include "recordschema.h"
 
 namespace office {
 
@@ -117,17 +118,18 @@ struct Section {
     // What the file holds that its check values do not cover, each once.
     std::vector<std::string> unprotected;
 
-    std::string Head(const std::string& name) const;
-    std::string Mark() const { return Head("标志"); }
+    // Attribute `attr` (HeadAttr of the record schema) of the head, "" when missing.
+    std::string Head(int attr) const;
+    std::string Mark() const { return Head(kHeadMark); }
     bool Forward() const;  // a forward run (mark GO.. or RG..)
     // The observation of this run: 1 for GO0/BK0, 2 to 6 for RG1..5/RB1..5.
     int Observation() const;
-    std::string StartPoint() const { return Head("起测点"); }
+    std::string StartPoint() const { return Head(kHeadStartPoint); }
     std::string EndPoint() const { return endPoint; }
     // The positions of the marks (DDD.MMSSs as the field book keeps them),
     // "" when the section has none.
-    std::string StartLongitude() const { return Head("起测点经度"); }
-    std::string StartLatitude() const { return Head("起测点纬度"); }
+    std::string StartLongitude() const { return Head(kHeadStartLongitude); }
+    std::string StartLatitude() const { return Head(kHeadStartLatitude); }
     std::string EndLongitude() const;
     std::string EndLatitude() const;
     // The accepted stations in number order.

@@ -100,8 +100,8 @@ void Overview(std::ostringstream& o, const ReportInput& in) {
 void Record(std::ostringstream& o, const Section& s) {
     o << "<section class=\"record\">\n<h2>测段 " << H(s.Mark()) << " " << H(s.StartPoint()) << " → "
       << H(s.EndPoint()) << "</h2>\n<p class=\"note\">" << H(s.path) << " · "
-      << (s.Forward() ? "往测 forward" : "返测 return") << " · 后尺 " << H(s.Head("后尺号码"))
-      << " 前尺 " << H(s.Head("前尺号码"));
+      << (s.Forward() ? "往测 forward" : "返测 return") << " · 后尺 " << H(s.Head(kHeadBackStaff))
+      << " 前尺 " << H(s.Head(kHeadFrontStaff));
     if (!s.started.empty()) o << " · 开始 " << H(s.started);
     o << Format(" · 读数单位 reading unit %g mm", s.readingScale);
     if (s.manual)

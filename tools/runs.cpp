@@ -110,8 +110,8 @@ Runs RunsOf(const std::vector<Section>& sections) {
         }
         r.fromPosition = {s.StartLongitude(), s.StartLatitude()};
         r.toPosition = {s.EndLongitude(), s.EndLatitude()};
-        r.back = {s.Head("后尺号码"), s.backStaffConst};
-        r.front = {s.Head("前尺号码"), s.frontStaffConst};
+        r.back = {s.Head(kHeadBackStaff), s.backStaffConst};
+        r.front = {s.Head(kHeadFrontStaff), s.frontStaffConst};
         out.runs.push_back(r);
     }
     return out;
