@@ -15,6 +15,7 @@
 #include "msgbox.h"
 #include "numtext.h"
 #include "recordline.h"
+#include "recordschema.h"
 #include "utils.h"
 
 namespace {
@@ -28,6 +29,8 @@ enum {
     // Decoded event data and contents: the field book writes at most two
     // station texts into one.
     kPlainSize = 512,
+    // Observation conditions shown on an event's page.
+    kShownConditions = 6,
 };
 
 // Non-zero for a name ending in ".szd" (any case).
@@ -41,6 +44,19 @@ int IsRecordFile(const char* name) {
 
 int StartsWith(const char* text, const char* head) {
     return strncmp(text, head, strlen(head)) == 0;
+}
+
+// 1 when the line is the start tag of element e: "<" and its tag, then a
+// blank or the end of the tag.
+int Is(const char* line, const RecordElement& e) {
+    if (line[0] != '<' || !StartsWith(line + 1, e.tag)) return 0;
+    char after = line[1 + strlen(e.tag)];
+    return after == ' ' || after == '>' || after == '/' || after == 0;
+}
+
+// The value of attribute `attr` of element e in the parsed line, else def.
+const char* Value(const htXml& x, const RecordElement& e, int attr, const char* def) {
+    return x.GetValue(AttrName(e, attr), def);
 }
 
 // ---- what a pass over the record file finds ----
@@ -81,7 +97,7 @@ struct Element {
     // event
     char eventMark[8], eventTime[16], p1[20], p2[20];
     long eventStation;
-    char conditions[6][28];
+    char conditions[kShownConditions][28];
 };
 
 // One pass: reads every line, moves the chain of check values on and notes
@@ -89,8 +105,8 @@ struct Element {
 // page `want` (from 1) with what later lines say about it.
 class Pass {
   public:
-    Pass(double readingScale, int want, Totals* t, Element* e)
-        : scale_(readingScale), want_(want), t_(t), e_(e) {}
+    Pass(double readingScale, int lines, int want, Totals* t, Element* e)
+        : scale_(readingScale), lines_(lines), want_(want), t_(t), e_(e) {}
     int Run(const char* path);
 
   private:
@@ -115,6 +131,7 @@ class Pass {
     void AddStation(const StationReadings* r, int lines, int sign);
 
     double scale_;  // mm per reading unit
+    int lines_;     // 1, or 2 in the two-line mode
     int want_;
     Totals* t_;
     Element* e_;
@@ -151,41 +168,41 @@ void Pass::AddStation(const StationReadings* r, int lines, int sign) {
 void Pass::Head(char* line) {
     head_ = 1;
     xml_.ParseLine(line);
-    xml_.GetStringValue(t_->mark, "标志", "");
-    xml_.GetStringValue(t_->startPoint, "起测点", "");
-    chain_ = (short)qz_atol(xml_.GetValue("加密校验", "0"));
-    if (!Check(xml_.GetValue("加密数据", ""), plain_)) Resync(line);
+    xml_.GetStringValue(t_->mark, AttrName(kHeadElement, kHeadMark), "");
+    xml_.GetStringValue(t_->startPoint, AttrName(kHeadElement, kHeadStartPoint), "");
+    chain_ = (short)qz_atol(Value(xml_, kHeadElement, kHeadCheck, "0"));
+    if (!Check(Value(xml_, kHeadElement, kHeadData, ""), plain_)) Resync(line);
 }
 
-// A line of the project block.
+// A record of the project block: its check text, under the name the
+// elements give theirs.
 void Pass::Tagged(char* line) {
     xml_.ParseLine(line);
-    if (StartsWith(line, "<项目"))
-        t_->lines = GetLineType(xml_.GetValue("观测方式", "")) == 1 ? 1 : 2;
-    if (!Check(xml_.GetValue("加密数据", ""), plain_)) Resync(line);
+    if (!Check(Value(xml_, kHeadElement, kHeadData, ""), plain_)) Resync(line);
 }
 
 void Pass::StationLine(char* line) {
-    long n = 0;
-    qz_sscanf(line, "<测站 编号=\"%ld", &n);
-    int again = n <= highest_;
-    if (n > highest_) highest_ = n;
     // The chain value the line carries, taken before the data are decoded
     // in place: the reading goes on from it when they do not decode.
     short carried = chain_;
     RecordLineChain(line, &carried);
-    // The point name, an attribute beside the number.
+    // The number and the point name, attributes of the start tag.
+    long n = 0;
     char point[28] = "";
     char* close = strchr(line, '>');
     if (close) {
         *close = 0;
         xml_.ParseLine(line);
-        xml_.GetStringValue(point, "点名", "");
+        n = qz_atol(Value(xml_, kStationElement, kStationNumber, "0"));
+        xml_.GetStringValue(point, AttrName(kStationElement, kStationPoint), "");
         *close = '>';
     }
-    // The data between '>' and " </测站>", decoded in place.
+    int again = n <= highest_;
+    if (n > highest_) highest_ = n;
+    // The data between '>' and the blank before the end tag, decoded in
+    // place.
     char* data = close ? close + 1 : 0;
-    char* end = data ? strstr(data, " </测站>") : 0;
+    char* end = data ? strstr(data, " </") : 0;
     StationReadings r[2];
     const char* rest = 0;
     int decoded = 0;
@@ -237,13 +254,13 @@ void Pass::EventLine(char* line, int* content) {
     ++t_->events;
     xml_.ParseLine(line);
     char mark[8];
-    xml_.GetStringValue(mark, "标记", "");
+    xml_.GetStringValue(mark, AttrName(kEventElement, kEventMark), "");
     // "%-3s" pads the mark.
     for (int k = (int)strlen(mark); k > 0 && mark[k - 1] == ' '; --k) mark[k - 1] = 0;
-    long at = qz_atol(xml_.GetValue("测站", "0"));
+    long at = qz_atol(Value(xml_, kEventElement, kEventStation, "0"));
     int ok = 1;
     if (strcmp(mark, "SA") != 0) {
-        ok = Check(xml_.GetValue("加密数据", ""), plain_);
+        ok = Check(Value(xml_, kEventElement, kEventData, ""), plain_);
         if (!ok) Resync(line);
     }
     *content = strlen(line) >= 2 && strcmp(line + strlen(line) - 2, " >") == 0;
@@ -259,21 +276,25 @@ void Pass::EventLine(char* line, int* content) {
     e.kind = Element::Event;
     e.failed = !ok;
     CopyText(e.eventMark, mark, sizeof e.eventMark);
-    xml_.GetStringValue(e.eventTime, "时间", "");
-    xml_.GetStringValue(e.p1, "参数1", "");
-    xml_.GetStringValue(e.p2, "参数2", "");
+    xml_.GetStringValue(e.eventTime, AttrName(kEventElement, kEventTime), "");
+    xml_.GetStringValue(e.p1, AttrName(kEventElement, kEventP1), "");
+    xml_.GetStringValue(e.p2, AttrName(kEventElement, kEventP2), "");
     e.eventStation = at;
-    static const char* const kShown[] = {"温度", "天气", "呈像", "风速", "风向", "云量"};
-    for (int k = 0; k < 6; ++k) {
-        const char* v = xml_.GetValue(kShown[k], 0);
+    // The conditions that fit a page, the most telling first.
+    static const unsigned char kShown[kShownConditions] = {kEventTemperature,   kEventWeather,
+                                                           kEventImage,         kEventWindSpeed,
+                                                           kEventWindDirection, kEventCloud};
+    for (int k = 0; k < kShownConditions; ++k) {
+        const char* name = AttrName(kEventElement, kShown[k]);
+        const char* v = xml_.GetValue(name, 0);
         if (!v) {
             e.conditions[k][0] = 0;
             continue;
         }
-        // The conditions' texts begin with their code character.
-        if (strcmp(kShown[k], "温度") != 0 && *v && !GbkIsLead((unsigned char)*v)) ++v;
+        // A condition kept by its code character shows the text after it.
+        if (kEventElement.attrs[kShown[k]].firstByte && *v && !GbkIsLead((unsigned char)*v)) ++v;
         while (*v == ' ') ++v;
-        qz_snprintf(e.conditions[k], sizeof e.conditions[k], "%s %s", kShown[k], v);
+        qz_snprintf(e.conditions[k], sizeof e.conditions[k], "%s %s", name, v);
     }
     taken_ = 1;
 }
@@ -303,25 +324,31 @@ void Pass::Content(char* line) {
 void Pass::Summary(char* line) {
     t_->hasSummary = 1;
     xml_.ParseLine(line);
-    xml_.GetStringValue(t_->endPoint, "结束点", "");
-    int two = xml_.GetValue("左线高差", 0) != 0;
-    t_->summaryStations = qz_atoi(xml_.GetValue("测站数", "-1"));
-    t_->summaryRollbacks = qz_atoi(xml_.GetValue("退站数", "-1"));
-    t_->summaryEvents = qz_atoi(xml_.GetValue("事件数", "-1"));
-    t_->summaryHeight[0] = qz_strtod(xml_.GetValue(two ? "左线高差" : "高差", "0"), 0);
-    t_->summaryHeight[1] = two ? qz_strtod(xml_.GetValue("右线高差", "0"), 0) : 0;
-    if (two) {
+    const RecordElement& one = kSummaryElement;
+    const RecordElement& two = kTwoLineSummaryElement;
+    if (Value(xml_, two, kSummaryLeftHeight, 0)) {
+        t_->summaryStations = qz_atoi(Value(xml_, two, kSummary2Stations, "-1"));
+        t_->summaryRollbacks = qz_atoi(Value(xml_, two, kSummary2Rollbacks, "-1"));
+        t_->summaryEvents = qz_atoi(Value(xml_, two, kSummary2Events, "-1"));
+        t_->summaryHeight[0] = qz_strtod(Value(xml_, two, kSummaryLeftHeight, "0"), 0);
+        t_->summaryHeight[1] = qz_strtod(Value(xml_, two, kSummaryRightHeight, "0"), 0);
         qz_snprintf(t_->errorStations, sizeof t_->errorStations, "%s/%s",
-                    xml_.GetValue("左线错站数", "?"), xml_.GetValue("右线错站数", "?"));
+                    Value(xml_, two, kSummaryLeftErrors, "?"),
+                    Value(xml_, two, kSummaryRightErrors, "?"));
     } else {
-        xml_.GetStringValue(t_->errorStations, "错站数", "");
+        xml_.GetStringValue(t_->endPoint, AttrName(one, kSummaryEndPoint), "");
+        t_->summaryStations = qz_atoi(Value(xml_, one, kSummaryStations, "-1"));
+        t_->summaryRollbacks = qz_atoi(Value(xml_, one, kSummaryRollbacks, "-1"));
+        t_->summaryEvents = qz_atoi(Value(xml_, one, kSummaryEvents, "-1"));
+        t_->summaryHeight[0] = qz_strtod(Value(xml_, one, kSummaryHeight, "0"), 0);
+        xml_.GetStringValue(t_->errorStations, AttrName(one, kSummaryErrors), "");
     }
-    if (!Check(xml_.GetValue("加密数据", ""), plain_)) Resync(line);
+    if (!Check(Value(xml_, one, kSummaryData, ""), plain_)) Resync(line);
 }
 
 int Pass::Run(const char* path) {
     memset(t_, 0, sizeof *t_);
-    t_->lines = 1;
+    t_->lines = lines_;
     if (e_) memset(e_, 0, sizeof *e_);
     int* file = OpenFile(path, "r", "");
     if (!file) return 0;
@@ -341,15 +368,15 @@ int Pass::Run(const char* path) {
         if (wasContent && line[0] == '<') Fail();
         if (wasContent && line[0] != '<') {
             Content(line);
-        } else if (StartsWith(line, "<测站")) {
+        } else if (Is(line, kStationElement)) {
             StationLine(line);
-        } else if (StartsWith(line, "<观测事件")) {
+        } else if (Is(line, kEventElement)) {
             EventLine(line, &content);
-        } else if (StartsWith(line, "<测段小结")) {
+        } else if (Is(line, kSummaryElement)) {
             Summary(line);
-        } else if (StartsWith(line, "<测段")) {
+        } else if (Is(line, kHeadElement)) {
             Head(line);
-        } else if (StartsWith(line, "</测段>")) {
+        } else if (line[0] == '<' && line[1] == '/' && StartsWith(line + 2, kHeadElement.tag)) {
             closed = 1;
         } else if (StartsWith(line, "</")) {
             // the end of the project block or of an event: no check value
@@ -569,7 +596,7 @@ void EventPage(const Element& e, PageText& p) {
         p.Field(t);
     if (e.p1[0]) p.Fieldf("%s %s", name && name->p1 ? name->p1 : "参数1", e.p1);
     if (e.p2[0]) p.Fieldf("%s %s", name && name->p2 ? name->p2 : "参数2", e.p2);
-    for (int k = 0; k < 6; ++k) p.Field(e.conditions[k]);
+    for (int k = 0; k < kShownConditions; ++k) p.Field(e.conditions[k]);
 }
 
 // The title of a page.
@@ -613,18 +640,20 @@ void Draw(const char* title, const PageText& p, const char* footer) {
     pda.Refresh();
 }
 
-// The reading scale of the section's stations (mm per reading unit) and
-// whether their readings were keyed in by hand, from the project block read
-// by the project's own loader, scaled as its station objects scale them.
-// 1 when the block could be read. Its own frame: the project and station
-// objects are gone before the pages are made.
-__attribute__((noinline)) int ReadScale(int* file, double* readingScale, int* manual) {
+// The reading scale of the section's stations (mm per reading unit), whether
+// their readings were keyed in by hand and its lines (1, or 2 in the
+// two-line mode), from the project block read by the project's own loader,
+// scaled as its station objects scale them. 1 when the block could be read.
+// Its own frame: the project and station objects are gone before the pages
+// are made.
+__attribute__((noinline)) int ReadScale(int* file, double* readingScale, int* manual, int* lines) {
     LevelProject project;
     int read = readline(SystemBuf, file, '\n', kSystemBufSize) >= 0 &&
                readline(SystemBuf, file, '\n', kSystemBufSize) >= 0 && project.LoadFromFile(file);
     LevelStation station(&project, 0);
     *readingScale = station.readingScale;
     *manual = station.IsManual();
+    *lines = read && project.lineType != 1 ? 2 : 1;
     return read;
 }
 
@@ -637,15 +666,15 @@ int ShowSectionFile(const char* path, const char* title) {
         return 0;
     }
     double readingScale;
-    int manual;
-    int projectRead = ReadScale(file, &readingScale, &manual);
+    int manual, lines;
+    int projectRead = ReadScale(file, &readingScale, &manual, &lines);
     qz_fclose(file);
 
     Totals totals;
     Element element;
     int page = 0;
     for (;;) {
-        Pass pass(readingScale, page, &totals, &element);
+        Pass pass(readingScale, lines, page, &totals, &element);
         if (!pass.Run(path)) {
             MsgBox("打开测段文件失败！");
             return 0;
