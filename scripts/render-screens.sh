@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Renders a menu, a form and a message box of the field book's look on the
-# simulated terminal and writes them as PNG pictures (default: docs/).
+# Renders a menu, a form and a message box of the field book's look, and pages
+# of the section viewer showing the example line (docs/line), on the simulated
+# terminal and writes them as PNG pictures (default: docs/).
 #   scripts/render-screens.sh [OUTDIR] [SCALE]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,10 +1,11 @@
 // render_widgets: draws a menu, a form and a message box of the field book's
-// look on the simulated 160 x 160 terminal and writes each as a PNG.
+// look, and pages of the section viewer showing the example line, on the
+// simulated 160 x 160 terminal and writes each as a PNG.
 //
 //   render_widgets OUTDIR [SCALE]
 //
-// Each widget runs with a short key script; the picture is taken at its
-// first key wait, the remaining keys close it.
+// Each screen runs with a short key script; the picture is taken at the key
+// wait it names (the first by default), the remaining keys close it.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -17,6 +18,7 @@
 #include "htform.h"
 #include "keyscript.h"
 #include "msgbox.h"
+#include "secfileview.h"
 #include "simos.h"
 
 namespace {
@@ -24,9 +26,10 @@ namespace {
 std::string g_out;
 int g_scale = 3;
 
-// Runs `show` with the keys of `script` and writes the screen at the first
-// key wait to OUTDIR/name.
-bool Render(const std::string& name, const char* script, const std::function<void()>& show) {
+// Runs `show` with the keys of `script` and writes the screen at key wait
+// `at` (from 0) to OUTDIR/name.
+bool Render(const std::string& name, const char* script, const std::function<void()>& show,
+            int at = 0) {
     std::vector<uint32_t> keys;
     std::string error;
     if (!keyscript::Parse(script, &keys, &error)) {
@@ -34,11 +37,12 @@ bool Render(const std::string& name, const char* script, const std::function<voi
         return false;
     }
     bool taken = false, ok = true;
+    int waits = 0;
     std::string path = g_out + "/" + name;
     simos::ClearKeys();
     simos::PushKeys(keys);
     simos::SetWaitHook([&] {
-        if (taken) return;
+        if (taken || waits++ < at) return;
         taken = true;
         if (!simos::WritePng(path, g_scale, &error)) {
             fprintf(stderr, "render_widgets: %s\n", error.c_str());
@@ -99,6 +103,30 @@ int main(int argc, char** argv) {
     });
     ok &= Render("widget-msgbox.png", "Esc",
                  [] { MsgBox("是否退出信息输入返回菜单？", MsgBoxOkCancel); });
+    // The section viewer on the example line: its summary, the station
+    // taken back, the roll-back, the station observed again.
+    std::filesystem::create_directories(root + "/dataszd", ec);
+    std::filesystem::copy_file(QZ_EXAMPLE_LINE, root + "/dataszd/LINE01GO.szd",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+        fprintf(stderr, "render_widgets: %s: %s\n", QZ_EXAMPLE_LINE, ec.message().c_str());
+        ok = false;
+    }
+    const struct {
+        const char* name;
+        int page;
+    } pages[] = {{"viewer-summary.png", 0},
+                 {"viewer-station.png", 9},
+                 {"viewer-rollback.png", 10},
+                 {"viewer-again.png", 11}};
+    for (const auto& page : pages) {
+        std::string keys;
+        for (int i = 0; i < page.page; ++i) keys += "Down ";
+        keys += "Esc";
+        ok &= Render(
+            page.name, keys.c_str(),
+            [] { ShowSectionFile("dataszd\\LINE01GO.szd", "LINE01GO.szd"); }, page.page);
+    }
     std::filesystem::remove_all(root, ec);
     return ok ? 0 : 1;
 }

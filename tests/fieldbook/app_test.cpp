@@ -357,35 +357,12 @@ TEST_F(App, SectionFileViewerListsAndPagesTheRecordFiles) {
     Put("dataszd/notes.txt", "x");
     run = h.Play("1 Esc Esc", [] { return SecFileView(); });
     EXPECT_EQ(run.result, 1);
-    ASSERT_GE(run.screens.size(), 2u);
+    ASSERT_EQ(run.screens.size(), 3u) << run.Render();
     EXPECT_EQ(Items(run.screens[0]), (Texts{"AB123456.szd"})) << run.Render();
-    EXPECT_TRUE(run.screens[1].Shows("<测站")) << run.Render();
-    EXPECT_TRUE(run.screens[1].Shows("序号=\"1\"")) << run.Render();
-}
-
-TEST(ReadTextPart, KeepsTwoByteCharactersWholeAndReadsEverything) {
-    sim::Harness h;
-    std::string text;
-    for (int i = 0; i < 300; ++i) text += "测";
-    text += "\nend\n";
-    {
-        std::ofstream out(h.Root() + "/t.txt", std::ios::binary);
-        out << text;
-    }
-    std::string back;
-    h.Play("", [&] {
-        int* f = OpenFile("t.txt", "r", "");
-        char part[33];
-        int n;
-        while ((n = ReadTextPart(f, part, sizeof part)) > 0) {
-            EXPECT_LE(n, 32);
-            EXPECT_EQ(n % 2 == 1 && part[n - 1] != '\n', false) << n;
-            back += part;
-        }
-        qz_fclose(f);
-        return 0;
-    });
-    EXPECT_EQ(back, text);
+    // The file's first page under its name; Esc goes back to the list.
+    EXPECT_EQ(Trim(run.screens[1].Line(1)), "AB123456.szd") << run.Render();
+    EXPECT_EQ(Items(run.screens[2]), (Texts{"AB123456.szd"})) << run.Render();
+    EXPECT_FALSE(run.exhausted);
 }
 
 // Every writer of "lastprj.xml" driven down every failure of the flash: the

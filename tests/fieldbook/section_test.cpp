@@ -785,15 +785,22 @@ TEST_F(Section, ViewerShowsDecodedStations) {
     Set(s.station, 10037, 20, 20.5);
     strcpy(s.station->extraAttrs, " 点名=\"P7\" 备注=\"无\"");
     ASSERT_EQ(Do([&] { return s.AcceptStation(); }).result, 1);
-    sim::Run run = Do([] { return SecFileView(); },
-                      "1 Enter Enter Enter Enter Enter Enter Enter Enter Esc Esc");
-    EXPECT_TRUE(Shows(run, "第1站 09:00:00 温度21.50")) << Dump(run);
-    EXPECT_TRUE(Shows(run, "后 基10000 辅10003")) << Dump(run);
-    EXPECT_TRUE(Shows(run, "上10100 下9900 距2")) << Dump(run);
-    EXPECT_TRUE(Shows(run, "第2站 09:00:00 点名P7")) << Dump(run);
-    EXPECT_TRUE(Shows(run, "前 基9997 辅9999")) << Dump(run);
+    sim::Run run = Do([] { return SecFileView(); }, "1 Down Down Down Down Esc Esc");
+    ASSERT_EQ(run.screens.size(), 7u) << Dump(run);
+    // The start, station 1, the interim check with its content, station 2.
+    const sim::Screen& first = run.screens[3];
+    EXPECT_EQ(Trim(first.Line(1)), "第1站") << Dump(run);
+    EXPECT_EQ(first.Line(2), "后 基10000 辅10003") << Dump(run);
+    EXPECT_EQ(first.Line(3), "  上10100 下9900") << Dump(run);
+    EXPECT_EQ(first.Line(6), "距 后20.00 前20.50") << Dump(run);
+    EXPECT_EQ(first.Line(9), "09:00:00 温度21.50") << Dump(run);
+    EXPECT_EQ(Trim(run.screens[4].Line(1)), "间歇检测末站") << Dump(run);
+    EXPECT_TRUE(run.screens[4].Shows("高差 0.5")) << Dump(run);
+    EXPECT_EQ(Trim(run.screens[5].Line(1)), "第2站") << Dump(run);
+    EXPECT_EQ(run.screens[5].Line(4), "前 基9997 辅9999") << Dump(run);
+    EXPECT_TRUE(run.screens[5].Shows("点名P7 09:00:00")) << Dump(run);
     EXPECT_FALSE(Shows(run, "加密数据")) << Dump(run);
-    EXPECT_FALSE(Shows(run, "无法解码")) << Dump(run);
+    EXPECT_FALSE(Shows(run, "校验错")) << Dump(run);
 }
 
 // ---- upper/lower-mark files ----
