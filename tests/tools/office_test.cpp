@@ -549,7 +549,7 @@ TEST_F(Office, ExampleLineCorrectedAgainstAnIndependentComputation) {
     for (const std::string& path : {go, bk}) {
         office::Section s = office::ReadSection(path);
         ASSERT_TRUE(s.defects.empty()) << Defects(s);
-        km += s.sums[0].distance / 1000 / 2;
+        km += s.sums.line[0].distance / 1000 / 2;
         Expected e{0, 0, 0, 0};
         double t = NAN;
         for (const office::Station* x : s.Accepted()) {
