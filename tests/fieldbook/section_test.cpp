@@ -687,7 +687,7 @@ TEST_F(Section, ResumeCutsAnUnconfirmedTail) {
     } cases[] = {
         {"whole station element", tail, "断电前第4站未记录完整，请重测该站"},
         {"half a station element", tail.substr(0, 25), "断电前第4站未记录完整，请重测该站"},
-        {"half an event", "<观测事件 标记=\"CD \" 时", "断电前事件CD 未记录完整，请重新操作"},
+        {"half an event", "<观测事件 标记=\"CD \" 时", "断电前事件CD未记录完整，请重新操作"},
         {"two bytes", "<测", "断电前最后一条记录未写完，已移至备份目录"},
     };
     int k = 0;
