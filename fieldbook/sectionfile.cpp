@@ -215,7 +215,7 @@ unsigned char stateImage[kStateMax + 1];
 // whole length. 0 when the file cannot be read or is shorter than len
 // (len ~0ul: the whole file). With a `line` handler every line of those
 // bytes is handed to it (its first kLineMax - 1 bytes).
-enum { kLineMax = 128 };
+enum { kLineMax = 1024 };
 typedef void (*LineHandler)(const char* line, void* context);
 
 // Splits bytes into lines for a LineHandler.
@@ -372,20 +372,67 @@ int PutText(SectionWrites& w, bool ud, const char* format, ...) {
     return 1;
 }
 
-// How many events, stations and roll-backs a record file's lines hold: a
-// station element sets the count to its number (which must follow the
-// count before it), a roll-back ("B1 ") sets it to one less than the
-// number it names.
+// What a record file's lines add up to, the way the section adds them: how
+// many events, stations and roll-backs, and the running sums. A station
+// element sets the count to its number (which must follow the count before
+// it) and adds its readings; a roll-back ("B1 ") sets the count to one less
+// than the number it names and takes away the readings of its content.
 struct Tally {
     long events, stations, rollbacks;
     int summary, bad;
+    int lines;          // 1, or 2 in the two-line mode
+    double scale;       // mm per reading unit
+    short chain;        // chain value after the line before
+    int rollbackNext;   // the next line is a roll-back's content
+    double sums[2][3];  // [line][distance, distance difference, height]
 };
+
+// Adds (sign 1) or takes away (sign -1) the readings of `text` (one or two
+// lines' ten fields). 0 when they cannot be read.
+int TallyReadings(Tally& t, const char* text, int sign) {
+    for (int l = 0; l < t.lines; ++l) {
+        StationReadings r;
+        if (!ReadStationReadings(text, &r, &text)) return 0;
+        double* sum = t.sums[l];
+        sum[0] = LevelStation::StoredDistance(sum[0] + sign * (r.frontDistance + r.backDistance));
+        sum[1] = LevelStation::StoredDistance(sum[1] + sign * (r.backDistance - r.frontDistance));
+        sum[2] += sign * StationHeight(r.backBasic, r.backAux, r.frontBasic, r.frontAux, t.scale);
+    }
+    return 1;
+}
+
 int StartsWith(const char* line, const char* tag) { return strncmp(line, tag, strlen(tag)) == 0; }
+
 void TallyLine(const char* line, void* context) {
     Tally& t = *(Tally*)context;
+    static char text[kLineMax];
     long n = 0;
     char mark[4] = "";
-    if (StartsWith(line, "<观测事件")) {
+    short key = t.chain;
+    if (t.rollbackNext) {
+        // The stations of a roll-back's content, "<数据 标志="...">TEXT</数据>"
+        // once per line of the two-line mode: their fields one after the
+        // other.
+        t.rollbackNext = 0;
+        static char fields[kLineMax];
+        int used = 0;
+        const char* p = text;
+        if (base64_decode(line, text, sizeof text, &key) < 0) t.bad = 1;
+        for (int l = 0; l < t.lines && !t.bad; ++l) {
+            const char* start = strchr(p, '>');
+            const char* end = start ? strchr(start, '<') : 0;
+            if (!end || used + (end - start) >= (int)sizeof fields) {
+                t.bad = 1;
+                break;
+            }
+            memcpy(fields + used, start + 1, end - start - 1);
+            used += end - start - 1;
+            fields[used++] = ' ';
+            p = strchr(end, '\n') ? strchr(end, '\n') : end + 1;
+        }
+        fields[used] = 0;
+        if (!t.bad && !TallyReadings(t, fields, -1)) t.bad = 1;
+    } else if (StartsWith(line, "<观测事件")) {
         t.events += 1;
         if (qz_sscanf(line, "<观测事件 标记=\"%3[^\"]\" 时间=\"%*[^\"]\" 测站=\"%ld", mark, &n) !=
             2) {
@@ -394,14 +441,23 @@ void TallyLine(const char* line, void* context) {
             t.rollbacks += 1;
             if (n != t.stations) t.bad = 1;
             t.stations = n - 1;
+            t.rollbackNext = 1;
         }
     } else if (StartsWith(line, "<测站")) {
-        if (qz_sscanf(line, "<测站 编号=\"%ld", &n) != 1 || n != t.stations + 1) t.bad = 1;
+        if (qz_sscanf(line, "<测站 编号=\"%ld%*[^>]>%s ", &n, text) != 2 || n != t.stations + 1 ||
+            !UnEncyptStr(text, n, &key) || !TallyReadings(t, text, 1))
+            t.bad = 1;
         t.stations = n;
     } else if (StartsWith(line, "<测段小结")) {
         t.summary = 1;
     }
+    RecordLineChain(line, &t.chain);
 }
+
+// 1 when a sum of the state is what the record file adds up to (both are
+// made by the same steps; the margin only allows for the order of binary
+// rounding).
+int Agrees(double state, double tally) { return state - tally < 1e-6 && tally - state < 1e-6; }
 
 // The prefix and number of a ".ud" name: at most 6 bytes of the point name,
 // never half a two-byte character; a single-byte character that a file name
@@ -645,17 +701,6 @@ int LevelSection::Resume(int total) {
         ResetToNone();
         return 0;
     }
-    int* f = OpenFile(filePath, "r", "");
-    int read = f && readline(SystemBuf, f, '\n', kSystemBufSize) >= 0 &&
-               readline(SystemBuf, f, '\n', kSystemBufSize) >= 0 && project &&
-               project->LoadFromFile(f);
-    if (f) qz_fclose(f);
-    if (!read) {
-        MsgBox("载入未完成测段文件失败");
-        ResetToNone();
-        return 0;
-    }
-    SyncSection();
     MsgBox("发现未完成测段，系统自动读入成功");
     if (tail[0]) {
         // Tell the observer what the cut lost.
@@ -691,14 +736,27 @@ int LevelSection::ResumeRecord(SectionWrites& w, char* tail, int size) {
         StagePath(*this, stage, sizeof stage);
         short crc;
         unsigned long len;
-        return w.length == 0 && PrefixCrc(stage, recordLength, &crc, &len) && len == recordLength &&
-               (unsigned short)crc == recordCheck && PutInPlace(stage, filePath);
+        if (!(w.length == 0 && PrefixCrc(stage, recordLength, &crc, &len) && len == recordLength &&
+              (unsigned short)crc == recordCheck && PutInPlace(stage, filePath)))
+            return 0;
     }
+    // The project of the record file (its head's second line on), for the
+    // stations' reading scale and everything after the resume.
+    int* f = OpenFile(filePath, "r", "");
+    int read = f && readline(SystemBuf, f, '\n', kSystemBufSize) >= 0 &&
+               readline(SystemBuf, f, '\n', kSystemBufSize) >= 0 && project &&
+               project->LoadFromFile(f);
+    if (f) qz_fclose(f);
+    if (!read) return 0;
+    SyncSection();
     // The record as it was before the writes in progress, and what it holds
-    // with them: the counts must be the state's.
+    // with them: the counts and sums must be the state's.
     unsigned long base = w.length ? w.baseLength : recordLength;
     unsigned short baseCheck = w.length ? w.baseCheck : recordCheck;
-    Tally t = {0, 0, 0, 0, 0};
+    static Tally t;
+    memset(&t, 0, sizeof t);
+    t.lines = TwoLines() ? 2 : 1;
+    t.scale = station->readingScale;
     static LineSplitter lines;
     lines.used = 0;
     lines.handler = TallyLine;
@@ -711,13 +769,16 @@ int LevelSection::ResumeRecord(SectionWrites& w, char* tail, int size) {
     lines.Feed((const unsigned char*)w.elements, w.length);
     lines.Flush();
     if (t.bad || t.events != eventCount || t.stations != stationCount ||
-        t.rollbacks != rollbackCount)
+        t.rollbacks != rollbackCount || !Agrees(distanceSum, t.sums[0][0]) ||
+        !Agrees(distDiffSum, t.sums[0][1]) || !Agrees(heightSum, t.sums[0][2]) ||
+        !Agrees(rightDistanceSum, t.sums[1][0]) || !Agrees(rightDistDiffSum, t.sums[1][1]) ||
+        !Agrees(rightHeightSum, t.sums[1][2]))
         return 0;
     // The elements: in place, or cut short (torn or missing); bytes of
     // their place that differ from them are a changed record file.
     unsigned long present = fileLen < recordLength ? fileLen : recordLength;
     if (present > base) {
-        int* f = OpenFile(filePath, "rb", "");
+        f = OpenFile(filePath, "rb", "");
         if (!f) return 0;
         _Lseek(f, base, 0);
         static char chunk[SectionWrites::kElementsMax];

@@ -256,7 +256,8 @@ class CutScripts : public ::testing::TestWithParam<Script> {
         const std::vector<Step>& steps = GetParam().steps;
         for (size_t i = from; i < to; ++i) {
             if (!RunStep(s, steps[i])) {
-                fprintf(stderr, "%s: step %zu failed\n", GetParam().name, i);
+                fprintf(stderr, "%s: step %zu failed at\n%s", GetParam().name, i,
+                        simos::RenderText(simos::Text()).c_str());
                 return 0;
             }
             if (record) marks.push_back(MarkOf(s, root));
