@@ -405,7 +405,9 @@ int StartsWith(const char* line, const char* tag) { return strncmp(line, tag, st
 
 void TallyLine(const char* line, void* context) {
     Tally& t = *(Tally*)context;
-    static char text[kLineMax];
+    // The decoded text (SystemBuf is free while the record file is added
+    // up: it is read in chunks).
+    char* text = SystemBuf;
     long n = 0;
     char mark[4] = "";
     short key = t.chain;
@@ -414,10 +416,10 @@ void TallyLine(const char* line, void* context) {
         // once per line of the two-line mode: their fields one after the
         // other.
         t.rollbackNext = 0;
-        static char fields[kLineMax];
+        static char fields[512];
         int used = 0;
         const char* p = text;
-        if (base64_decode(line, text, sizeof text, &key) < 0) t.bad = 1;
+        if (base64_decode(line, text, kSystemBufSize, &key) < 0) t.bad = 1;
         for (int l = 0; l < t.lines && !t.bad; ++l) {
             const char* start = strchr(p, '>');
             const char* end = start ? strchr(start, '<') : 0;
@@ -781,9 +783,13 @@ int LevelSection::ResumeRecord(SectionWrites& w, char* tail, int size) {
         f = OpenFile(filePath, "rb", "");
         if (!f) return 0;
         _Lseek(f, base, 0);
-        static char chunk[SectionWrites::kElementsMax];
-        int n = (int)(present - base);
-        int same = (int)_Fread(chunk, n, f) == n && memcmp(chunk, w.elements, n) == 0;
+        int n = (int)(present - base), same = 1;
+        char chunk[256];
+        for (int done = 0; same && done < n; done += sizeof chunk) {
+            int want = n - done < (int)sizeof chunk ? n - done : (int)sizeof chunk;
+            same =
+                (int)_Fread(chunk, want, f) == want && memcmp(chunk, w.elements + done, want) == 0;
+        }
         qz_fclose(f);
         if (!same) return 0;
     }
