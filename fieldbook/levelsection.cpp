@@ -10,6 +10,7 @@
 #include "htform.h"
 #include "htmenu.h"
 #include "levelstation.h"
+#include "levelsums.h"
 #include "leveltime.h"
 #include "numtext.h"
 #include "msgbox.h"
@@ -17,7 +18,6 @@
 #include "utils.h"
 
 const char LevelSection::SystemTempFile[] = "gb2dBN.tmp";
-const double kNoParam = 9876543210.0;
 
 htTextBox* boxstartj = 0;
 htTextBox* boxstartw = 0;
@@ -317,7 +317,7 @@ int LevelSection::AskTemperature() {
         form.AddFull(5, "", "温度第一次", 0, 0, TextBoxNumber)->BindVar(first);
         form.AddFull(5, "", "温度第二次", 0, 0, TextBoxNumber)->BindVar(second);
         if (form.Run("输入标尺温度") != htForm::Done) return 0;
-        if (fabs(first - second) >= 1e-10) {
+        if (!WithinLimit(first - second, 0)) {
             MsgBox("两次输入温度值不等,请重新输入");
             continue;
         }
@@ -347,7 +347,7 @@ int LevelSection::ReadStation() {
     if (!station || !station->CheckOrder()) return 0;
     pda.ClrScr();
     for (;;) {
-        if (stationCount % 5 == 0 && !AskTemperature()) return 0;
+        if (TemperatureStation(stationCount + 1) && !AskTemperature()) return 0;
         // Cleared fields: after a roll-back or a smaller sum no character of
         // the longer text shown before stays.
         char line[32];
@@ -363,31 +363,52 @@ int LevelSection::ReadStation() {
 
 namespace {
 
-// A line's distance and difference sums with station `st` added (sign 1)
-// or taken away (sign -1), kept to 0.01 m like every stored distance.
-void SumDistances(const LevelStation& st, int sign, double* distance, double* diff) {
-    *distance =
-        LevelStation::StoredDistance(*distance + sign * (st.frontDistance + st.backDistance));
-    *diff = LevelStation::StoredDistance(*diff + sign * (st.backDistance - st.frontDistance));
+// The record's running sums as the core's LevelSums, and back.
+LevelSums SumsOf(const SectionRecord& r) {
+    LevelSums s = LevelSums();
+    LineSums left = {r.distanceSum, r.distDiffSum, r.heightSum, r.errorStations};
+    LineSums right = {r.rightDistanceSum, r.rightDistDiffSum, r.rightHeightSum,
+                      r.rightErrorStations};
+    s.line[0] = left;
+    s.line[1] = right;
+    return s;
+}
+
+void PutSums(SectionRecord& r, const LevelSums& s) {
+    r.distanceSum = s.line[0].distance;
+    r.distDiffSum = s.line[0].distDiff;
+    r.heightSum = s.line[0].height;
+    r.errorStations = s.line[0].errorStations;
+    r.rightDistanceSum = s.line[1].distance;
+    r.rightDistDiffSum = s.line[1].distDiff;
+    r.rightHeightSum = s.line[1].height;
+    r.rightErrorStations = s.line[1].errorStations;
+}
+
+LineValues ValuesOf(LevelStation& st) {
+    LineValues v = {st.backDistance, st.frontDistance, st.GetHeight(), st.stationError};
+    return v;
 }
 
 }  // namespace
 
 void LevelSection::AddToSums(SectionRecord& r, int sign) const {
-    SumDistances(*station, sign, &r.distanceSum, &r.distDiffSum);
-    r.heightSum += sign * station->GetHeight();
-    if (TwoLines()) {
-        SumDistances(*station2, sign, &r.rightDistanceSum, &r.rightDistDiffSum);
-        r.rightHeightSum += sign * station2->GetHeight();
-    }
+    StationValues v = StationValues();
+    v.lines = TwoLines() ? 2 : 1;
+    v.line[0] = ValuesOf(*station);
+    if (v.lines == 2) v.line[1] = ValuesOf(*station2);
+    LevelSums sums = SumsOf(r);
+    if (sign > 0)
+        sums.Add(v);
+    else
+        sums.Remove(v);
+    PutSums(r, sums);
 }
 
 int LevelSection::AcceptStation() {
     // The station counts only when its element is on the flash: the next
     // state is adopted by the commit, or nothing changes.
     SectionRecord next = *this;
-    next.errorStations += station->stationError;
-    if (TwoLines()) next.rightErrorStations += station2->stationError;
     next.stationCount += 1;
     AddToSums(next, 1);
     char* attrs = station->extraAttrs;

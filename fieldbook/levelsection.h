@@ -46,6 +46,7 @@
 
 #include "levelinfo.h"
 #include "levelproject.h"
+#include "recordschema.h"
 
 class LevelStation;
 class LevelTime;
@@ -311,11 +312,9 @@ class LevelSection : public SectionRecord {
     void ResetToNone();
     // The persistent members zero, state SectionNone.
     void Clear();
-    // Adds the sight distances and height differences of the observed
-    // station (both lines in the two-line mode) to the sums of `r` (sign 1),
-    // or takes them away (sign -1). The distance sums stay what the station
-    // records add up to: 0.01 m like every stored distance, so that a
-    // roll-back leaves no residue of binary rounding.
+    // Adds the observed station (both lines in the two-line mode) to the
+    // running sums of `r` (sign 1: distances, heights and error stations),
+    // or takes it away (sign -1: a roll-back), by the core's LevelSums.
     void AddToSums(SectionRecord& r, int sign) const;
     // Station loop pieces. ObserveLines observes the station after
     // `index` accepted ones (both lines in the two-line mode).
@@ -343,8 +342,8 @@ void SectionNameOf(const char* path, char* buf);
 // ".\dataszd\" + name + n), or -1.
 int FreeCopyNumber(const char* name);
 
-// The value of an event parameter that means "no parameter".
-extern const double kNoParam;
+// kNoParam, the value of an event parameter that means "no parameter", is
+// the record schema's (recordschema.h).
 
 // Test of the file-name box: null when accepted, else the message:
 // "文件名为8个字符", "文件名已被使用", or "文件名不能含有\/:*?"<>|.和空格".

@@ -403,7 +403,7 @@ double LevelStation::GetHeight() {
     return StationHeight(backBasic, backAux, frontBasic, frontAux, readingScale);
 }
 
-double LevelStation::StoredDistance(double metres) { return JiouCut(metres, 2); }
+double LevelStation::StoredDistance(double metres) { return ::StoredDistance(metres); }
 
 double LevelStation::WireDistance(long upper, long lower) const {
     double addConst = project ? project->instrument.addConst : 0;

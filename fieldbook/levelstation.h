@@ -78,10 +78,7 @@ class LevelStation {
     double GetHeight();
     // The ten readings as the record text, into dataText.
     char* SaveToStr();
-    // A sight distance as the record text holds it: rounded to 0.01 m.
-    // Every distance is kept so from the moment it is read, derived or
-    // averaged, so that the checks, the sums, a roll-back and whoever reads
-    // the record all see the same number.
+    // A sight distance as the record text holds it (leveling.h).
     static double StoredDistance(double metres);
     // The stored distance of a pair of stadia wires of this station's staff
     // and instrument.

@@ -66,18 +66,3 @@ int ReadStationReadings(const char* text, StationReadings* r, const char** next)
     if (ok && next) *next = p;
     return ok;
 }
-
-double StationHeight(long backBasic, long backAux, long frontBasic, long frontAux,
-                     double readingScale) {
-    uint32 sum = (uint32)backBasic + (uint32)backAux - (uint32)frontBasic - (uint32)frontAux;
-    return (double)(int32)sum * 0.5 * readingScale / 1000;
-}
-
-long StationStaffConst(long number, int back, long sectionBackConst, long sectionFrontConst) {
-    int odd = number % 2 != 0;
-    return (odd == (back != 0)) ? sectionBackConst : sectionFrontConst;
-}
-
-double StadiaDistance(long upper, long lower, double division, double addConst) {
-    return (double)(int32)((uint32)upper - (uint32)lower) * division / 10 + addConst;
-}

@@ -16,40 +16,14 @@
 // taken from the line before its element.
 #pragma once
 
+// The station arithmetic that readers of these lines apply.
+#include "leveling.h"
+
 // Chain value carried by one record-file line; 1 with it in *value, 0 when
 // the line carries none (the value read before stays in force).
 int RecordLineChain(const char* line, short* value);
-
-// The ten readings of one line of a station, in the order of its record
-// text (LevelStation::SaveToStr): back basic, back auxiliary, back upper
-// wire, back lower wire, back distance, then the same five of the front.
-struct StationReadings {
-    long backBasic, backAux, backUpper, backLower;
-    double backDistance;
-    long frontBasic, frontAux, frontUpper, frontLower;
-    double frontDistance;
-};
 
 // Reads the ten blank-separated fields of one line from text (numbers as the
 // "C" locale writes them, 32-bit like the terminal). Returns 1 with *next at
 // the first byte after them, or 0 when a field is missing or not a number.
 int ReadStationReadings(const char* text, StationReadings* r, const char** next);
-
-// Height difference of a station in metres from its basic and auxiliary
-// readings: half the sum of both differences, summed in 32 bits as on the
-// terminal, times readingScale mm per reading unit.
-double StationHeight(long backBasic, long backAux, long frontBasic, long frontAux,
-                     double readingScale);
-
-// Constant of the staff at the back (back != 0) or at the front of station
-// `number` (from 1), from the constants of the section's back and front
-// staff: the staffs leapfrog, so an odd-numbered station has the section's
-// back staff at the back, an even-numbered one at the front. Manual entry
-// keeps each auxiliary reading less this constant.
-long StationStaffConst(long number, int back, long sectionBackConst, long sectionFrontConst);
-
-// Sight distance in metres read with the stadia wires: (upper - lower wire),
-// taken in 32 bits as on the terminal, times `division` mm per unit of the
-// staff's numbering / 10 (the multiplication constant 100 applied to the wire
-// interval in mm), plus the instrument's additive constant `addConst` m.
-double StadiaDistance(long upper, long lower, double division, double addConst);

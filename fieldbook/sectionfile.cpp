@@ -9,6 +9,7 @@
 
 #include "levelsection.h"
 #include "levelstation.h"
+#include "levelsums.h"
 #include "leveltime.h"
 #include "msgbox.h"
 #include "recordscan.h"
@@ -380,24 +381,30 @@ int PutText(SectionWrites& w, bool ud, const char* format, ...) {
 struct Tally {
     long events, stations, rollbacks;
     int summary, bad;
-    int lines;          // 1, or 2 in the two-line mode
-    double scale;       // mm per reading unit
-    short chain;        // chain value after the line before
-    int rollbackNext;   // the next line is a roll-back's content
-    double sums[2][3];  // [line][distance, distance difference, height]
+    int lines;         // 1, or 2 in the two-line mode
+    double scale;      // mm per reading unit
+    short chain;       // chain value after the line before
+    int rollbackNext;  // the next line is a roll-back's content
+    LevelSums sums;
 };
 
 // Adds (sign 1) or takes away (sign -1) the readings of `text` (one or two
 // lines' ten fields). 0 when they cannot be read.
 int TallyReadings(Tally& t, const char* text, int sign) {
+    StationValues v = StationValues();
+    v.lines = t.lines;
     for (int l = 0; l < t.lines; ++l) {
         StationReadings r;
         if (!ReadStationReadings(text, &r, &text)) return 0;
-        double* sum = t.sums[l];
-        sum[0] = LevelStation::StoredDistance(sum[0] + sign * (r.frontDistance + r.backDistance));
-        sum[1] = LevelStation::StoredDistance(sum[1] + sign * (r.backDistance - r.frontDistance));
-        sum[2] += sign * StationHeight(r.backBasic, r.backAux, r.frontBasic, r.frontAux, t.scale);
+        LineValues line = {r.backDistance, r.frontDistance,
+                           StationHeight(r.backBasic, r.backAux, r.frontBasic, r.frontAux, t.scale),
+                           0};
+        v.line[l] = line;
     }
+    if (sign > 0)
+        t.sums.Add(v);
+    else
+        t.sums.Remove(v);
     return 1;
 }
 
@@ -771,10 +778,12 @@ int LevelSection::ResumeRecord(SectionWrites& w, char* tail, int size) {
     lines.Feed((const unsigned char*)w.elements, w.length);
     lines.Flush();
     if (t.bad || t.events != eventCount || t.stations != stationCount ||
-        t.rollbacks != rollbackCount || !Agrees(distanceSum, t.sums[0][0]) ||
-        !Agrees(distDiffSum, t.sums[0][1]) || !Agrees(heightSum, t.sums[0][2]) ||
-        !Agrees(rightDistanceSum, t.sums[1][0]) || !Agrees(rightDistDiffSum, t.sums[1][1]) ||
-        !Agrees(rightHeightSum, t.sums[1][2]))
+        t.rollbacks != rollbackCount || !Agrees(distanceSum, t.sums.line[0].distance) ||
+        !Agrees(distDiffSum, t.sums.line[0].distDiff) ||
+        !Agrees(heightSum, t.sums.line[0].height) ||
+        !Agrees(rightDistanceSum, t.sums.line[1].distance) ||
+        !Agrees(rightDistDiffSum, t.sums.line[1].distDiff) ||
+        !Agrees(rightHeightSum, t.sums.line[1].height))
         return 0;
     // The elements: in place, or cut short (torn or missing); bytes of
     // their place that differ from them are a changed record file.
@@ -962,44 +971,32 @@ int LevelSection::AddEvent(SectionRecord& next, SectionWrites& w, const char* ma
     clsLevelInfo& info = next.info;
     next.eventCount += 1;
     if (stamp) sz_getformattime("%Y%m%d%H%M", info.time);
-    PutText(w, false, "<观测事件 标记=\"%-3s\" 时间=\"%s\" 测站=\"%d\"", mark, info.time, number);
+    const RecordElement& e = kEventElement;
+    PutText(w, false, "<%s %s=\"%-3s\" %s=\"%s\" %s=\"%d\"", e.tag, AttrName(e, kEventMark), mark,
+            AttrName(e, kEventTime), info.time, AttrName(e, kEventStation), number);
     if (strncmp(mark, "SA", 2) != 0) {
-        struct {
-            int flag;
-            const char* name;
-            const char* value;
-        } const conditions[] = {
-            {InfoImage, "呈像", info.image},
-            {InfoTemperature, "温度", info.temperature},
-            {InfoWeather, "天气", info.weather},
-            {InfoCloud, "云量", info.cloud},
-            {InfoSun, "太阳方向", info.sunDirection},
-            {InfoWindSpeed, "风速", info.windSpeed},
-            {InfoWindDirection, "风向", info.windDirection},
-            {InfoRoad, "道路", info.road},
-            {InfoSoil, "土质", info.soil},
-        };
-        for (unsigned i = 0; i < sizeof conditions / sizeof conditions[0]; ++i)
-            if (info.CheckFlag(conditions[i].flag))
-                PutText(w, false, " %s=\"%s\"", conditions[i].name, conditions[i].value);
-        if (p1 != kNoParam) PutText(w, false, " 参数1=\"%lg\"", p1);
-        if (p2 != kNoParam) PutText(w, false, " 参数2=\"%lg\"", p2);
-        const char* text;
-        if (limit && BeginsWith(limit->conditionRecord, "全"))
-            text = FormatString(
-                "%s,%s,%d,%c,%c,%lg,%lg,%s,%c,%c,%c,%c,%c,%c", mark, info.time, number,
-                FirstByte(info.image), FirstByte(info.weather), p1, p2, info.temperature,
-                FirstByte(info.cloud), FirstByte(info.sunDirection), FirstByte(info.windSpeed),
-                FirstByte(info.windDirection), FirstByte(info.road), FirstByte(info.soil));
-        else
-            text = FormatString("%s,%s,%d,%c,%c,%lg,%lg", mark, info.time, number,
-                                FirstByte(info.image), FirstByte(info.weather), p1, p2);
-        PutText(w, false, " 加密数据=\"%s\" ", base64_encode(text, &next.checkValue));
+        // The conditions in their written order, each with its flag.
+        static const enumInfoFlag kFlags[kEventConditions] = {
+            InfoImage,     InfoTemperature,   InfoWeather, InfoCloud, InfoSun,
+            InfoWindSpeed, InfoWindDirection, InfoRoad,    InfoSoil};
+        const char* const conditions[kEventConditions] = {
+            info.image,     info.temperature,   info.weather, info.cloud, info.sunDirection,
+            info.windSpeed, info.windDirection, info.road,    info.soil};
+        for (int i = 0; i < kEventConditions; ++i)
+            if (info.CheckFlag(kFlags[i]))
+                PutText(w, false, " %s=\"%s\"", AttrName(e, kEventImage + i), conditions[i]);
+        if (p1 != kNoParam) PutText(w, false, " %s=\"%lg\"", AttrName(e, kEventP1), p1);
+        if (p2 != kNoParam) PutText(w, false, " %s=\"%lg\"", AttrName(e, kEventP2), p2);
+        static char text[256];
+        EventProtectedText(text, sizeof text, mark, info.time, number, conditions, p1, p2,
+                           limit && BeginsWith(limit->conditionRecord, "全"));
+        PutText(w, false, " %s=\"%s\" ", AttrName(e, kEventData),
+                base64_encode(text, &next.checkValue));
     }
     if (!content)
         PutText(w, false, " />\n");
     else
-        PutText(w, false, " >\n%s\n</观测事件>\n", base64_encode(content, &next.checkValue));
+        PutText(w, false, " >\n%s\n</%s>\n", base64_encode(content, &next.checkValue), e.tag);
     return w.fits;
 }
 
@@ -1020,12 +1017,14 @@ int LevelSection::AddStation(SectionRecord& next, SectionWrites& w, const char* 
     char now[20];
     size_t used = strlen(text);
     qz_snprintf(text + used, sizeof text - used, " %s", sz_getformattime("%H%M%S", now));
-    if (next.stationCount % 5 == 1) {
+    if (TemperatureStation(next.stationCount)) {
         used = strlen(text);
         qz_snprintf(text + used, sizeof text - used, " %.2lf", station->staffTemperature);
     }
-    return PutText(w, false, "<测站 编号=\"%d\"%s>%s </测站>\n", next.stationCount,
-                   attrs ? attrs : "", EncyptStr(text, next.stationCount, &next.checkValue));
+    const RecordElement& e = kStationElement;
+    return PutText(w, false, "<%s %s=\"%d\"%s>%s </%s>\n", e.tag, AttrName(e, kStationNumber),
+                   next.stationCount, attrs ? attrs : "",
+                   EncyptStr(text, next.stationCount, &next.checkValue), e.tag);
 }
 
 int LevelSection::SaveStationData(const char* attrs) {
@@ -1039,20 +1038,24 @@ int LevelSection::AddSummary(SectionRecord& next, SectionWrites& w) const {
     const SectionRecord& r = next;
     char coords[96] = "";
     if (limit && limit->isCheckTime)
-        qz_snprintf(coords, sizeof coords, " 结束点经度=\"%lg\" 结束点纬度=\"%lg\"", r.endLongitude,
-                    r.endLatitude);
+        qz_snprintf(coords, sizeof coords, " %s=\"%lg\" %s=\"%lg\"",
+                    AttrName(kSummaryElement, kSummaryEndLongitude), r.endLongitude,
+                    AttrName(kSummaryElement, kSummaryEndLatitude), r.endLatitude);
     double km = JiouCut(r.distanceSum / 1000, 2);
     if (!TwoLines()) {
         const char* data = base64_encode(
             FormatString("%lf %.5lf %.2lf %d %d %d %d", r.distDiffSum, r.heightSum, km,
                          r.errorStations, r.rollbackCount, r.eventCount, r.stationCount),
             &next.checkValue);
-        PutText(w, false,
-                "<测段小结 结束点=\"%s\"%s 视距累差=\"%lf\" 高差=\"%.5lf\" "
-                "距离=\"%.2lfkm\" 错站数=\"%d\" 退站数=\"%d\" 事件数=\"%d\" 测站数=\"%d\" "
-                "加密数据=\"%s\" />\n",
-                r.endPoint, coords, r.distDiffSum, r.heightSum, km, r.errorStations,
-                r.rollbackCount, r.eventCount, r.stationCount, data);
+        const RecordElement& e = kSummaryElement;
+        PutText(w, false, "<%s %s=\"%s\"%s %s=\"%lf\" %s=\"%.5lf\" %s=\"%.2lfkm\"", e.tag,
+                AttrName(e, kSummaryEndPoint), r.endPoint, coords, AttrName(e, kSummaryDistDiff),
+                r.distDiffSum, AttrName(e, kSummaryHeight), r.heightSum,
+                AttrName(e, kSummaryDistance), km);
+        PutText(w, false, " %s=\"%d\" %s=\"%d\" %s=\"%d\" %s=\"%d\" %s=\"%s\" />\n",
+                AttrName(e, kSummaryErrors), r.errorStations, AttrName(e, kSummaryRollbacks),
+                r.rollbackCount, AttrName(e, kSummaryEvents), r.eventCount,
+                AttrName(e, kSummaryStations), r.stationCount, AttrName(e, kSummaryData), data);
     } else {
         double kmR = JiouCut(r.rightDistanceSum / 1000, 2);
         const char* data = base64_encode(
@@ -1061,14 +1064,21 @@ int LevelSection::AddSummary(SectionRecord& next, SectionWrites& w) const {
                          kmR, r.rightErrorStations, r.rollbackCount, r.eventCount, r.stationCount,
                          r.endPoint, r.endLongitude, r.endLatitude),
             &next.checkValue);
-        PutText(w, false,
-                "<测段小结 左线视距累差=\"%lf\" 左线高差=\"%.5lf\" 左线距离=\"%.2lfkm\" "
-                "左线错站数=\"%d\" 右线视距累差=\"%lf\" 右线高差=\"%.5lf\" "
-                "右线距离=\"%.2lfkm\" 右线错站数=\"%d\" 退站数=\"%d\" 事件数=\"%d\" "
-                "测站数=\"%d\"  加密数据=\"%s\" />\n",
-                r.distDiffSum, r.heightSum, km, r.errorStations, r.rightDistDiffSum,
-                r.rightHeightSum, kmR, r.rightErrorStations, r.rollbackCount, r.eventCount,
-                r.stationCount, data);
+        const RecordElement& e = kTwoLineSummaryElement;
+        PutText(w, false, "<%s %s=\"%lf\" %s=\"%.5lf\" %s=\"%.2lfkm\" %s=\"%d\"", e.tag,
+                AttrName(e, kSummaryLeftDistDiff), r.distDiffSum, AttrName(e, kSummaryLeftHeight),
+                r.heightSum, AttrName(e, kSummaryLeftDistance), km, AttrName(e, kSummaryLeftErrors),
+                r.errorStations);
+        PutText(w, false, " %s=\"%lf\" %s=\"%.5lf\" %s=\"%.2lfkm\" %s=\"%d\"",
+                AttrName(e, kSummaryRightDistDiff), r.rightDistDiffSum,
+                AttrName(e, kSummaryRightHeight), r.rightHeightSum,
+                AttrName(e, kSummaryRightDistance), kmR, AttrName(e, kSummaryRightErrors),
+                r.rightErrorStations);
+        // Two blanks before the protected data, as this element has always had.
+        PutText(w, false, " %s=\"%d\" %s=\"%d\" %s=\"%d\"  %s=\"%s\" />\n",
+                AttrName(e, kSummary2Rollbacks), r.rollbackCount, AttrName(e, kSummary2Events),
+                r.eventCount, AttrName(e, kSummary2Stations), r.stationCount,
+                AttrName(e, kSummary2Data), data);
     }
     return PutText(w, false, "</测段>");
 }

@@ -9,21 +9,15 @@
 #include "levelstation.h"
 #include "msgbox.h"
 #include "numtext.h"
+#include "sectionverdicts.h"
 #include "utils.h"
 
 namespace {
 
-// Differences below this are rounding noise of the binary sums, not a
-// measured difference (the figures compared are multiples of 0.01 mm).
-const double kRoundingNoise = 1e-10;
-
-// 1 when |value| is within limit, allowing for rounding noise.
-int Within(double value, double limit) { return fabs(value) - limit <= kRoundingNoise; }
-
 // 1 when adding the station keeps the accumulated distance difference in
 // the limit.
 int DistDiffWithin(const LevelStation* st, double sum, const LevelLimit* limit) {
-    return Within(st->backDistance - st->frontDistance + sum, limit->sightDiffSum);
+    return DistDiffSumWithin(sum, st->backDistance, st->frontDistance, limit->sightDiffSum);
 }
 
 // Contents of the roll-back and check events: one station, or both lines.
@@ -184,7 +178,6 @@ int LevelSection::SaveCheckEvent(SectionRecord& next, const char* mark, const ch
 
 int LevelSection::RunInterimCheck() {
     if (stationCount < 2) return 0;
-    const double tolerance = limit->interimLimit / 1000;
     const int lines = TwoLines() ? 2 : 1;
     const double last[2] = {lastHeight, rightLastHeight};
     const double prev[2] = {prevHeight, rightPrevHeight};
@@ -194,8 +187,7 @@ int LevelSection::RunInterimCheck() {
     int passed = 0;
     for (int a = 0; a < 2 && !passed; ++a) {
         if (!ObserveAgain(stationCount - 1, a + 1, "间歇检测末站", h)) return 0;
-        passed = 1;
-        for (int i = 0; i < lines; ++i) passed = passed && Within(h[i] - last[i], tolerance);
+        passed = InterimLastAgrees(h, last, lines, limit->interimLimit);
         if (passed)
             MsgBox("间歇检测末站成功");
         else
@@ -213,12 +205,9 @@ int LevelSection::RunInterimCheck() {
     for (int b = 1; b <= 2; ++b) {
         double h2[2] = {0, 0};
         if (!ObserveAgain(stationCount - 2, b, "间歇检测次末站", h2)) return 0;
-        int alone = 1, joint = 1;
-        for (int i = 0; i < lines; ++i) {
-            alone = alone && Within(h2[i] - prev[i], tolerance);
-            joint = joint && Within(h[i] + h2[i] - (last[i] + prev[i]), tolerance);
-        }
-        if (alone) {
+        InterimPrevVerdict verdict =
+            InterimPrevCheck(h, h2, last, prev, lines, limit->interimLimit);
+        if (verdict == InterimPrevAlone) {
             // The last station is not confirmed: it goes, and the line goes on
             // from the second-to-last. The event holds the station observed
             // again, so it is written before the roll-back reads the last one
@@ -229,7 +218,7 @@ int LevelSection::RunInterimCheck() {
             if (!SaveCheckEvent(next, "C2", "次末站", h2)) return 0;
             return CheckTime() && StepBack(1);
         }
-        if (joint) {
+        if (verdict == InterimPrevJoint) {
             MsgBox("联合检测合格");
             SectionRecord next = *this;
             next.interim = 0;

@@ -10,6 +10,7 @@
 #include "levelstation.h"
 #include "msgbox.h"
 #include "numtext.h"
+#include "sectionverdicts.h"
 #include "utils.h"
 
 namespace {
@@ -35,13 +36,6 @@ class RiverSightLength {
     double saved;
 };
 
-// The mean of two whole readings, rounded to a whole reading.
-long Mean(long a, long b) { return (long)JiouCut(((double)a + (double)b) * 0.5, 0); }
-
-// |a - b| above `limit`, a difference equal to the limit but for binary
-// rounding counting as equal.
-int Apart(double a, double b, double limit) { return fabs(a - b) - limit > 1e-10; }
-
 // The two observations' record texts (before any averaging) in one element.
 void TwoStations(char* buf, int size, const char* flag, LevelStation* a, LevelStation* b) {
     char first[LevelStation::kDataTextSize];
@@ -62,7 +56,7 @@ int LevelSection::ShortTraverseRiver() {
     // The crossing is the station due for the staff temperature when it
     // stands where the loop would ask for one: the temperature it stores is
     // then the one typed for it.
-    if (stationCount % 5 == 0 && !AskTemperature()) return 0;
+    if (TemperatureStation(stationCount + 1) && !AskTemperature()) return 0;
     RiverSightLength sight(limit);
 
     char line[32];
@@ -77,28 +71,28 @@ int LevelSection::ShortTraverseRiver() {
 
     LevelStation& a = *station;
     LevelStation& b = *station2;
-    if (Apart(a.GetHeight(), b.GetHeight(), limit->riverLimit / 1000)) {
+    if (!RiverHeightsAgree(a.GetHeight(), b.GetHeight(), limit->riverLimit)) {
         MsgBox("短跨河测量高差之差超限,短跨河失败");
         return 0;
     }
     static char content[2 * LevelStation::kDataTextSize + 48];
     TwoStations(content, sizeof content, "短跨河", station, station2);
 
-    a.backBasic = Mean(a.backBasic, b.backBasic);
-    a.backAux = Mean(a.backAux, b.backAux);
-    a.frontBasic = Mean(a.frontBasic, b.frontBasic);
-    a.frontAux = Mean(a.frontAux, b.frontAux);
+    a.backBasic = RiverMeanReading(a.backBasic, b.backBasic);
+    a.backAux = RiverMeanReading(a.backAux, b.backAux);
+    a.frontBasic = RiverMeanReading(a.frontBasic, b.frontBasic);
+    a.frontAux = RiverMeanReading(a.frontAux, b.frontAux);
     if (a.IsManual() && !limit->isDirectDistance) {
-        a.backUpper = Mean(a.backUpper, b.backUpper);
-        a.backLower = Mean(a.backLower, b.backLower);
-        a.frontUpper = Mean(a.frontUpper, b.frontUpper);
-        a.frontLower = Mean(a.frontLower, b.frontLower);
+        a.backUpper = RiverMeanReading(a.backUpper, b.backUpper);
+        a.backLower = RiverMeanReading(a.backLower, b.backLower);
+        a.frontUpper = RiverMeanReading(a.frontUpper, b.frontUpper);
+        a.frontLower = RiverMeanReading(a.frontLower, b.frontLower);
         a.frontDistance = a.WireDistance(a.frontUpper, a.frontLower);
         a.backDistance = a.WireDistance(a.backUpper, a.backLower);
     } else {
         // The mean as the record keeps it, which the sums then add.
-        a.frontDistance = LevelStation::StoredDistance((a.frontDistance + b.frontDistance) * 0.5);
-        a.backDistance = LevelStation::StoredDistance((a.backDistance + b.backDistance) * 0.5);
+        a.frontDistance = RiverMeanDistance(a.frontDistance, b.frontDistance);
+        a.backDistance = RiverMeanDistance(a.backDistance, b.backDistance);
     }
     if (!CheckDistSubSum()) return 0;
 
@@ -109,7 +103,6 @@ int LevelSection::ShortTraverseRiver() {
     SectionRecord next = *this;
     SectionWrites& w = NewWrites(SectionWrites::Append);
     AddEvent(next, w, "TR", a.GetHeight(), kNoParam, content, true, stationCount);
-    next.errorStations += a.stationError;
     next.stationCount += 1;
     next.riverStation = next.stationCount;
     AddToSums(next, 1);
@@ -148,8 +141,7 @@ int LevelSection::UDLeveling() {
     if (!station2->ReadStation(stationCount, order, count, upper, lower)) return 0;
 
     double h1 = station->GetHeight(), h2 = station2->GetHeight();
-    // A fixed 1 mm, whatever the limits say.
-    if (Apart(h2, h1, 0.001)) {
+    if (!MarkHeightsAgree(h1, h2)) {
         MsgBox("上下标志两次高差之差超过限差，请重新测量");
         return 0;
     }
@@ -157,7 +149,7 @@ int LevelSection::UDLeveling() {
     TwoStations(content, sizeof content, "上下标志", station, station2);
     // Tested against the accumulated difference, not added to it.
     if (!CheckDistSubSum()) return 0;
-    double h = JiouCut((h1 + h2) * 0.5, 5);
+    double h = MarkHeight(h1, h2);
     // The "UD" event and the ".ud" file in one commit.
     SectionRecord next = *this;
     SectionWrites& w = NewWrites(SectionWrites::MarkTie);

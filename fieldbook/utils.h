@@ -5,6 +5,7 @@
 #pragma once
 
 #include "codec.h"
+#include "leveling.h"
 #include "qzio.h"
 #include "qzlib.h"
 
@@ -63,12 +64,8 @@ int GbkContains(const char* text, const char* part);
 
 // ---- numbers ----
 
-// value rounded to `digits` decimals (0..15); a dropped part of exactly one
-// half rounds to the even neighbour. The decision is made on the value's
-// 15-significant-digit decimal form, so a typed 1.005 (held in binary as
-// 1.00499999...) counts as a tie and gives 1.00, and 1.015 gives 1.02.
-// A value that rounds to zero gives +0, never -0.
-double JiouCut(double value, int digits);
+// JiouCut, the rounding of every recorded figure, is a leveling rule
+// (leveling.h).
 
 // The field book's own pseudo-random sequence, 0..32767 (the linear
 // congruential generator of the C standard's example, state starting at 1).

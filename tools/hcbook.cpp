@@ -324,9 +324,9 @@ void ShowSection(std::ostream& out, const Section& s) {
     out << "Section " << s.Mark() << (s.Forward() ? " (forward)" : " (return)") << " from "
         << s.StartPoint();
     if (s.hasSummary) out << " to " << s.EndPoint();
-    out << "\n  back staff " << s.Head("后尺号码") << ", front staff " << s.Head("前尺号码")
-        << "\n  terminal " << s.Head("记录器型号") << " no. " << s.Head("记录器编号")
-        << ", program " << s.Head("记录程序") << "\n";
+    out << "\n  back staff " << s.Head(kHeadBackStaff) << ", front staff "
+        << s.Head(kHeadFrontStaff) << "\n  terminal " << s.Head(kHeadModel) << " no. "
+        << s.Head(kHeadSerial) << ", program " << s.Head(kHeadProgram) << "\n";
     if (!s.StartLongitude().empty())
         out << "  start position " << s.StartLongitude() << " " << s.StartLatitude() << "\n";
     ShowAttrs(out, "Project:", s.project);
@@ -398,7 +398,8 @@ void ShowSection(std::ostream& out, const Section& s) {
                       lines == 1 ? ""
                       : k == 0   ? "left "
                                  : "right ",
-                      s.sums[k].height, s.sums[k].distance / 1000, s.sums[k].distDiff);
+                      s.sums.line[k].height, s.sums.line[k].distance / 1000,
+                      s.sums.line[k].distDiff);
     if (s.hasSummary)
         ShowAttrs(out, "Summary as stored:", s.summary);
     else

@@ -16,6 +16,7 @@
 #include "htxml.h"
 #include "numtext.h"
 #include "pc_text.h"
+#include "recordschema.h"
 
 namespace office {
 
@@ -44,6 +45,23 @@ bool EndsWith(const std::string& s, const std::string& p) {
 std::string TrimRight(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
+}
+
+// The start of an element's line, "<" and its tag, and its closing tag.
+std::string Open(const RecordElement& e) { return std::string("<") + e.tag; }
+std::string Close(const RecordElement& e) { return std::string("</") + e.tag + ">"; }
+
+// What a station brings to the running sums: the office knows no failed
+// test of the field book, so no error station.
+StationValues Values(const Station& st) {
+    StationValues v = StationValues();
+    v.lines = st.lines;
+    for (int k = 0; k < st.lines && k < 2; ++k) {
+        v.line[k].backDistance = st.r[k].backDistance;
+        v.line[k].frontDistance = st.r[k].frontDistance;
+        v.line[k].height = st.height[k];
+    }
+    return v;
 }
 
 std::vector<std::string> Split(const std::string& s, char sep) {
@@ -172,11 +190,30 @@ class Tagged {
         return out;
     }
 
+    // The same by the record schema: attribute `a` of element `e`.
+    bool Is(const RecordElement& e) const { return xml_.TagName() == std::string(e.tag); }
+    bool Has(const RecordElement& e, int a) const { return FindGbk(AttrName(e, a)) != nullptr; }
+    std::string Raw(const RecordElement& e, int a) const {
+        const char* v = FindGbk(AttrName(e, a));
+        return v ? v : "";
+    }
+    // All attributes in UTF-8 but the attributes `skip` of `e`.
+    Attrs AllBut(const RecordElement& e, std::initializer_list<int> skip) const {
+        Attrs out;
+        for (int i = 0; i < xml_.Count(); ++i) {
+            bool skipped = false;
+            for (int a : skip) skipped = skipped || std::string(AttrName(e, a)) == xml_.Name(i);
+            if (!skipped) out.emplace_back(U(xml_.Name(i)), U(xml_.Value(i)));
+        }
+        return out;
+    }
+
   private:
     // Exact name match (GetValue matches by prefix).
-    const char* Find(const char* name) const {
+    const char* Find(const char* name) const { return FindGbk(G(name).c_str()); }
+    const char* FindGbk(const char* gbk) const {
         for (int i = 0; i < xml_.Count(); ++i)
-            if (G(name) == xml_.Name(i)) return xml_.Value(i);
+            if (std::string(gbk) == xml_.Name(i)) return xml_.Value(i);
         return nullptr;
     }
     htXml xml_;
@@ -249,14 +286,15 @@ void Reader::Report(int ln, Check c, const char* what) {
 // head), not even cut short while it was written.
 bool LooksLikeRecord(const FileLines& f, bool torn) {
     for (const std::string& l : f.lines)
-        if (StartsWith(l, G("<测段")) || StartsWith(l, G("<测站")) || StartsWith(l, G("<观测事件")))
+        if (StartsWith(l, Open(kHeadElement)) || StartsWith(l, Open(kStationElement)) ||
+            StartsWith(l, Open(kEventElement)))
             return true;
     const std::string decl = "<?xml version=\"1.0\" encoding=\"gb2312\" ?>";
     const std::string& first = f.lines[0];
     if (f.lines.size() == 1 && torn) return StartsWith(decl, first);
     if (first != decl) return false;
     if (f.lines.size() == 1) return true;
-    return f.lines.size() == 2 && torn && StartsWith(G("<测段"), f.lines[1]);
+    return f.lines.size() == 2 && torn && StartsWith(Open(kHeadElement), f.lines[1]);
 }
 
 void Reader::Run() {
@@ -267,7 +305,7 @@ void Reader::Run() {
     }
     // Every element ends with a line end but the closing tag: a last line
     // without one was cut while it was written.
-    torn_ = !f_.lastEnded && f_.lines.back() != G("</测段>");
+    torn_ = !f_.lastEnded && f_.lines.back() != Close(kHeadElement);
     if (!LooksLikeRecord(f_, torn_)) {
         s_.status = Status::NotRecord;
         Defect(0, "not a section record file: it holds no section head, station or event");
@@ -284,16 +322,16 @@ void Reader::Run() {
     int ln = Project(3);
     for (; ln <= Count(); ++ln) {
         const std::string& line = Line(ln);
-        if (StartsWith(line, G("<观测事件"))) {
+        if (StartsWith(line, Open(kEventElement))) {
             ln = EventAt(ln);
-        } else if (StartsWith(line, G("<测站"))) {
+        } else if (StartsWith(line, Open(kStationElement))) {
             StationAt(ln);
-        } else if (StartsWith(line, G("<测段小结"))) {
+        } else if (StartsWith(line, Open(kSummaryElement))) {
             SummaryAt(ln);
             ++ln;
             if (ln > Count()) {
                 if (!torn_) Defect(ln, "closing tag </测段> missing");
-            } else if (Line(ln) != G("</测段>")) {
+            } else if (Line(ln) != Close(kHeadElement)) {
                 Defect(ln, "closing tag </测段> expected");
             } else if (ln < Count()) {
                 Defect(ln + 1, "lines after the closing tag");
@@ -316,30 +354,35 @@ void Reader::Run() {
 }
 
 bool Reader::Head() {
+    const RecordElement& E = kHeadElement;
     Tagged t(Line(2));
-    if (!t.Is("测段")) {
+    if (!t.Is(E)) {
         Defect(2, "section head <测段 ...> missing");
         return false;
     }
-    s_.head = t.All({"加密数据"});
+    s_.head = t.AllBut(E, {kHeadData});
     s_.identity = Line(2);
-    Unprotected("the head's 数据加密方法 and 记录程序");
-    chain_ = (short)qz_atoi(t.Raw("加密校验").c_str());
+    Unprotected("the head's " + U(AttrName(E, kHeadMethod)) + " and " +
+                U(AttrName(E, kHeadProgram)));
+    chain_ = (short)qz_atoi(t.Raw(E, kHeadCheck).c_str());
     std::string plain;
-    Check c = Decode(2, t.Raw("加密数据"), &plain);
+    Check c = Decode(2, t.Raw(E, kHeadData), &plain);
     Report(2, c, "section head");
     if (c == Check::Changed) {
         Resync(2);
         return true;
     }
-    // "mark start end front back serial model lon lat lon lat"
-    std::string lead = t.Raw("标志") + " " + t.Raw("起测点") + " ";
-    std::string mid = " " + t.Raw("前尺号码") + " " + t.Raw("后尺号码") + " " +
-                      t.Raw("记录器编号") + " " + t.Raw("记录器型号") + " ";
+    // "mark start end front back serial model lon lat lon lat": the texts
+    // may hold blanks, so the two runs of texts are compared whole and the
+    // positions counted from the end.
+    std::string lead = t.Raw(E, kHeadMark) + " " + t.Raw(E, kHeadStartPoint) + " ";
+    std::string mid = " " + t.Raw(E, kHeadFrontStaff) + " " + t.Raw(E, kHeadBackStaff) + " " +
+                      t.Raw(E, kHeadSerial) + " " + t.Raw(E, kHeadModel) + " ";
     std::vector<std::string> w = Words(plain);
     bool same = StartsWith(plain, lead) && plain.find(mid) != std::string::npos;
-    if (same && t.Has("起测点经度") && w.size() >= 4)
-        same = w[w.size() - 4] == t.Raw("起测点经度") && w[w.size() - 3] == t.Raw("起测点纬度");
+    if (same && t.Has(E, kHeadStartLongitude) && w.size() >= 4)
+        same = w[w.size() - 4] == t.Raw(E, kHeadStartLongitude) &&
+               w[w.size() - 3] == t.Raw(E, kHeadStartLatitude);
     if (!same) Defect(2, "section head changed: its attributes differ from its protected data");
     if (c != Check::Ok) Resync(2);
     return true;
@@ -354,8 +397,8 @@ int Reader::Project(int ln) {
             if (!sawProject) Defect(ln, "project block without its <项目> line");
             break;
         }
-        if (StartsWith(line, G("<观测事件")) || StartsWith(line, G("<测站")) ||
-            StartsWith(line, G("<测段小结"))) {
+        if (StartsWith(line, Open(kEventElement)) || StartsWith(line, Open(kStationElement)) ||
+            StartsWith(line, Open(kSummaryElement))) {
             Defect(ln, "project block not closed with </项目>");
             return ln;
         }
@@ -421,7 +464,7 @@ int Reader::Project(int ln) {
     double precisionInv = 1 / precision;
     s_.readingScale = division / precisionInv;
     // Which staff stood at the back of the first station.
-    bool second = Get(s_.head, "后尺号码") == Get(s_.staff, "标尺2编号");
+    bool second = s_.Head(kHeadBackStaff) == Get(s_.staff, "标尺2编号");
     long c1 = qz_atol(pc::Utf8ToGbk(Get(s_.staff, "标尺1常数")).c_str());
     long c2 = qz_atol(pc::Utf8ToGbk(Get(s_.staff, "标尺2常数")).c_str());
     s_.backStaffConst = second ? c2 : c1;
@@ -432,60 +475,56 @@ int Reader::Project(int ln) {
 }
 
 int Reader::EventAt(int ln) {
+    const RecordElement& E = kEventElement;
     const std::string& line = Line(ln);
     Tagged t(line);
     Event e;
     e.line = ln;
-    e.mark = TrimRight(U(t.Raw("标记")));
-    e.time = t.Raw("时间");
-    e.station = qz_atoi(t.Raw("测站").c_str());
-    e.conditions = t.All({"标记", "时间", "测站", "参数1", "参数2", "加密数据"});
-    e.p1 = t.Raw("参数1");
-    e.p2 = t.Raw("参数2");
+    e.mark = TrimRight(U(t.Raw(E, kEventMark)));
+    e.time = t.Raw(E, kEventTime);
+    e.station = qz_atoi(t.Raw(E, kEventStation).c_str());
+    e.conditions =
+        t.AllBut(E, {kEventMark, kEventTime, kEventStation, kEventP1, kEventP2, kEventData});
+    e.p1 = t.Raw(E, kEventP1);
+    e.p2 = t.Raw(E, kEventP2);
     bool hasContent = EndsWith(line, " >");
     if (!hasContent && !EndsWith(line, " />")) Defect(ln, "event element not closed");
     if (e.mark != "SA") {
         std::string plain;
-        Check c = Decode(ln, t.Raw("加密数据"), &plain);
+        Check c = Decode(ln, t.Raw(E, kEventData), &plain);
         Report(ln, c, "event");
         if (c != Check::Changed) {
-            // "mark,time,station,image,weather,p1,p2[,temperature,...]"
-            std::vector<std::string> f = Split(plain, ',');
-            const char* kNone = "9.87654e+09";
-            auto first = [&t](const char* name) {
-                std::string v = t.Raw(name);
-                return v.empty() ? std::string(" ") : v.substr(0, 1);
-            };
-            // The conditions the protected text covers: the code character
-            // (first byte) of each, the whole temperature.
-            struct Covered {
-                const char* name;
-                size_t field;
-            };
-            static const Covered kShort[] = {{"呈像", 3}, {"天气", 4}};
-            static const Covered kFull[] = {{"呈像", 3},     {"天气", 4},  {"云量", 8},
-                                            {"太阳方向", 9}, {"风速", 10}, {"风向", 11},
-                                            {"道路", 12},    {"土质", 13}};
-            bool full = f.size() >= 14;
-            bool same = f.size() >= 7 && TrimRight(f[0]) == TrimRight(t.Raw("标记")) &&
-                        f[1] == e.time && f[2] == t.Raw("测站") &&
-                        f[5] == (e.p1.empty() ? kNone : e.p1) &&
-                        f[6] == (e.p2.empty() ? kNone : e.p2);
-            for (const Covered& k : kShort)
-                same = same && (full || !t.Has(k.name) || f[k.field] == first(k.name));
-            for (const Covered& k : kFull)
-                same = same && (!full || !t.Has(k.name) || f[k.field] == first(k.name));
-            if (same && full && t.Has("温度")) same = f[7] == t.Raw("温度");
+            // Each attribute against the field of the protected text that
+            // covers it: the mark, time, station and parameters always (an
+            // absent parameter is the no-parameter value there), a condition
+            // when it is written; the short form covers only its first fields.
+            std::vector<std::string> f = Split(plain, E.separator);
+            bool full = f.size() >= kEventFullFields;
+            bool same = f.size() >= kEventShortFields;
+            for (int a = 0; same && a < kEventAttrCount; ++a) {
+                int field = E.attrs[a].field;
+                if (field < 0 || (!full && field >= kEventShortFields)) continue;
+                bool condition = a >= kEventImage && a <= kEventSoil;
+                if (condition && !t.Has(E, a)) continue;
+                std::string v = t.Raw(E, a);
+                if (a == kEventMark)
+                    same = TrimRight(f[field]) == TrimRight(v);
+                else if ((a == kEventP1 || a == kEventP2) && !t.Has(E, a))
+                    same = EventFieldMatches(a, NoParamText(), f[field].c_str());
+                else
+                    same = EventFieldMatches(a, v.c_str(), f[field].c_str());
+            }
             if (!same) Defect(ln, "event changed: its attributes differ from its protected data");
+            const std::string temperature = U(AttrName(E, kEventTemperature));
             for (const auto& a : e.conditions) {
-                bool whole = full && a.first == "温度";
+                bool whole = full && a.first == temperature;
                 if (!whole)
                     Unprotected("the observation conditions' texts after their code character");
             }
         }
         if (c != Check::Ok) Resync(ln);
     } else {
-        if (t.Has("加密数据")) Defect(ln, "abandon event with protected data");
+        if (t.Has(E, kEventData)) Defect(ln, "abandon event with protected data");
         Unprotected("the abandon event (SA), which carries no check value");
     }
     if (e.station != (int)stack_.size())
@@ -505,7 +544,7 @@ int Reader::EventAt(int ln) {
         if (c != Check::Ok) Resync(ln);
         if (ln + 1 > Count()) {
             if (!torn_) Defect(ln, "event not closed with </观测事件>");
-        } else if (Line(ln + 1) != G("</观测事件>")) {
+        } else if (Line(ln + 1) != Close(kEventElement)) {
             Defect(ln + 1, "event not closed with </观测事件>");
         } else {
             ++ln;
@@ -540,38 +579,29 @@ void Reader::RollBack(const Event& e, int ln) {
             memcmp(&r, &st.r[k], sizeof r) != 0)
             Defect(ln, Format("roll-back content differs from station %d", st.number));
     }
-    for (int k = 0; st.decoded && k < st.lines; ++k) {
-        const StationReadings& r = st.r[k];
-        s_.sums[k].distance -= r.frontDistance + r.backDistance;
-        s_.sums[k].distDiff -= r.backDistance - r.frontDistance;
-        s_.sums[k].height -= st.height[k];
-    }
+    if (st.decoded) s_.sums.Remove(Values(st));
     st.accepted = false;
     stack_.pop_back();
 }
 
-void Reader::Accept(Station& st) {
-    for (int k = 0; k < st.lines; ++k) {
-        const StationReadings& r = st.r[k];
-        s_.sums[k].distance += r.frontDistance + r.backDistance;
-        s_.sums[k].distDiff += r.backDistance - r.frontDistance;
-        s_.sums[k].height += st.height[k];
-    }
-}
+void Reader::Accept(Station& st) { s_.sums.Add(Values(st)); }
 
 void Reader::StationAt(int ln) {
     const std::string& line = Line(ln);
     Tagged t(line);
     Station st;
     st.line = ln;
-    st.number = qz_atoi(t.Raw("编号").c_str());
+    const RecordElement& E = kStationElement;
+    st.number = qz_atoi(t.Raw(E, kStationNumber).c_str());
     st.lines = s_.twoLines ? 2 : 1;
-    st.extra = t.All({"编号"});
+    st.extra = t.AllBut(E, {kStationNumber});
+    const std::string heightSum = U(AttrName(E, kStationHeightSum));
+    const std::string distanceSum = U(AttrName(E, kStationDistanceSum));
     for (const auto& a : st.extra)
-        if (a.first != "高差" && a.first != "距离")
+        if (a.first != heightSum && a.first != distanceSum)
             Unprotected("the attributes beside a station's number (" + a.first + ")");
     size_t open = line.find('>');
-    const std::string kClose = " " + G("</测站>");
+    const std::string kClose = " " + Close(kStationElement);
     if (open == std::string::npos || !EndsWith(line, kClose) ||
         open + 1 > line.size() - kClose.size()) {
         Defect(ln, "station element not closed");
@@ -615,7 +645,7 @@ void Reader::StationAt(int ln) {
         } else {
             st.time = U(rest[0]);
             if (rest.size() > 1) st.temperature = U(rest[1]);
-            if (st.number % 5 == 1 && st.temperature.empty())
+            if (TemperatureStation(st.number) && st.temperature.empty())
                 Defect(ln, Format("station %d: staff temperature missing", st.number));
         }
     }
@@ -628,25 +658,27 @@ void Reader::StationAt(int ln) {
     s_.stations.push_back(st);
     stack_.push_back((int)s_.stations.size() - 1);
     // The running sums written beside a point name.
-    std::string h = st.Extra("高差"), d = st.Extra("距离");
+    std::string h = st.Extra(heightSum), d = st.Extra(distanceSum);
     if (decoded && !unread_ &&
-        ((!h.empty() && std::fabs(Number(h) - s_.sums[0].height) > 5e-7) ||
-         (!d.empty() && std::fabs(Number(d) - s_.sums[0].distance) > 0.005 * stack_.size() + 1e-6)))
+        ((!h.empty() && std::fabs(Number(h) - s_.sums.line[0].height) > 5e-7) ||
+         (!d.empty() &&
+          std::fabs(Number(d) - s_.sums.line[0].distance) > 0.005 * stack_.size() + 1e-6)))
         Defect(ln, "running sums beside the point name differ from the stations");
 }
 
 void Reader::SummaryAt(int ln) {
+    const RecordElement& E = kSummaryElement;
     s_.hasSummary = true;
     s_.summaryLine = ln;
     Tagged t(Line(ln));
-    s_.summary = t.All({"加密数据"});
+    s_.summary = t.AllBut(E, {kSummaryData});
     s_.identity += "\n" + Line(ln);
     std::string names;
-    for (const char* name : {"结束点", "结束点经度", "结束点纬度"})
-        if (t.Has(name)) names += (names.empty() ? "" : ", ") + std::string(name);
+    for (int a : {kSummaryEndPoint, kSummaryEndLongitude, kSummaryEndLatitude})
+        if (t.Has(E, a)) names += (names.empty() ? "" : ", ") + U(AttrName(E, a));
     if (!names.empty()) Unprotected("the summary's " + names);
     std::string plain;
-    Check c = Decode(ln, t.Raw("加密数据"), &plain);
+    Check c = Decode(ln, t.Raw(E, kSummaryData), &plain);
     Report(ln, c, "summary");
     if (c != Check::Changed) CheckSummary(t, plain);
     if (c != Check::Ok) Resync(ln);
@@ -654,30 +686,46 @@ void Reader::SummaryAt(int ln) {
 
 void Reader::CheckSummary(const Tagged& t, const std::string& plain) {
     int ln = s_.summaryLine;
-    auto km = [&t](const char* name) {
-        std::string v = t.Raw(name);
-        return EndsWith(v, "km") ? v.substr(0, v.size() - 2) : v;
+    // The summary of one line or of two: which attributes hold each line's
+    // sums, and the counts.
+    struct Form {
+        const RecordElement& e;
+        int distDiff[2], height[2], distance[2], rollbacks, events, stations;
     };
+    static const Form kOne = {kSummaryElement,        {kSummaryDistDiff, -1}, {kSummaryHeight, -1},
+                              {kSummaryDistance, -1}, kSummaryRollbacks,      kSummaryEvents,
+                              kSummaryStations};
+    static const Form kTwo = {kTwoLineSummaryElement,
+                              {kSummaryLeftDistDiff, kSummaryRightDistDiff},
+                              {kSummaryLeftHeight, kSummaryRightHeight},
+                              {kSummaryLeftDistance, kSummaryRightDistance},
+                              kSummary2Rollbacks,
+                              kSummary2Events,
+                              kSummary2Stations};
+    int lines = t.Has(kTwoLineSummaryElement, kSummaryLeftHeight) ? 2 : 1;
+    const Form& form = lines == 2 ? kTwo : kOne;
+    const RecordElement& E = form.e;
+    // An attribute's text; the distances without their unit.
+    auto value = [&t, &E, &form, lines](int a) {
+        std::string v = t.Raw(E, a);
+        for (int k = 0; k < lines; ++k)
+            if (a == form.distance[k] && EndsWith(v, "km")) v.resize(v.size() - 2);
+        return v;
+    };
+    // The protected text's fields, each against the attribute it covers.
     std::vector<std::string> w = Words(plain);
-    std::vector<std::string> attrs;
-    const char* prefix[2] = {"", ""};
-    int lines = 1;
-    if (t.Has("左线高差")) {
-        lines = 2;
-        prefix[0] = "左线";
-        prefix[1] = "右线";
-        attrs = {t.Raw("左线视距累差"), t.Raw("左线高差"), km("左线距离"), t.Raw("左线错站数"),
-                 t.Raw("右线视距累差"), t.Raw("右线高差"), km("右线距离"), t.Raw("右线错站数"),
-                 t.Raw("退站数"),       t.Raw("事件数"),   t.Raw("测站数")};
-    } else {
-        attrs = {t.Raw("视距累差"), t.Raw("高差"),   km("距离"),     t.Raw("错站数"),
-                 t.Raw("退站数"),   t.Raw("事件数"), t.Raw("测站数")};
+    bool same = true;
+    for (int a = 0; a < E.count; ++a) {
+        int field = E.attrs[a].field;
+        if (field < 0) continue;
+        same = same && (int)w.size() > field && w[field] == value(a);
     }
-    if (w.size() < attrs.size() || !std::equal(attrs.begin(), attrs.end(), w.begin()))
-        Defect(ln, "summary changed: its attributes differ from its protected data");
+    if (!same) Defect(ln, "summary changed: its attributes differ from its protected data");
     // The end point: an attribute of the one-line form, the third word from
     // the end of the two-line form's protected data.
-    s_.endPoint = lines == 1 ? U(t.Raw("结束点")) : w.size() >= 14 ? U(w[w.size() - 3]) : "";
+    s_.endPoint = lines == 1       ? U(t.Raw(kSummaryElement, kSummaryEndPoint))
+                  : w.size() >= 14 ? U(w[w.size() - 3])
+                                   : "";
     if (lines == 2 && w.size() >= 14 && !s_.StartLatitude().empty()) {
         s_.endLongitude = U(w[w.size() - 2]);
         s_.endLatitude = U(w[w.size() - 1]);
@@ -685,30 +733,27 @@ void Reader::CheckSummary(const Tagged& t, const std::string& plain) {
     if (lines != (s_.twoLines ? 2 : 1))
         Defect(ln, "summary of the other line mode than the project's");
     // Against the stations.
-    auto mismatch = [&](const std::string& what, const std::string& stored,
-                        const std::string& computed) {
-        Defect(ln, "summary " + what + " " + U(stored) + ", the stations give " + computed);
+    auto mismatch = [&](int a, const std::string& computed) {
+        Defect(ln, "summary " + U(AttrName(E, a)) + " " + U(t.Raw(E, a)) + ", the stations give " +
+                       computed);
     };
     int count = (int)stack_.size();
-    if (qz_atoi(t.Raw("测站数").c_str()) != count)
-        mismatch("测站数", t.Raw("测站数"), std::to_string(count));
-    if (qz_atoi(t.Raw("事件数").c_str()) != (int)s_.events.size())
-        mismatch("事件数", t.Raw("事件数"), std::to_string(s_.events.size()));
-    if (qz_atoi(t.Raw("退站数").c_str()) != s_.rollbacks)
-        mismatch("退站数", t.Raw("退站数"), std::to_string(s_.rollbacks));
+    if (qz_atoi(t.Raw(E, form.stations).c_str()) != count)
+        mismatch(form.stations, std::to_string(count));
+    if (qz_atoi(t.Raw(E, form.events).c_str()) != (int)s_.events.size())
+        mismatch(form.events, std::to_string(s_.events.size()));
+    if (qz_atoi(t.Raw(E, form.rollbacks).c_str()) != s_.rollbacks)
+        mismatch(form.rollbacks, std::to_string(s_.rollbacks));
     for (int k = 0; !unread_ && k < lines; ++k) {
-        std::string p = prefix[k];
-        std::string h = Format("%.5lf", s_.sums[k].height);
-        if (std::fabs(Number(t.Raw((p + "高差").c_str())) - s_.sums[k].height) > 5.1e-6)
-            mismatch(p + "高差", t.Raw((p + "高差").c_str()), h);
+        const LineSums& sums = s_.sums.line[k];
+        if (std::fabs(Number(t.Raw(E, form.height[k])) - sums.height) > 5.1e-6)
+            mismatch(form.height[k], Format("%.5lf", sums.height));
         double tolerance = 0.005 * count + 1e-6;
-        if (std::fabs(Number(t.Raw((p + "视距累差").c_str())) - s_.sums[k].distDiff) > tolerance)
-            mismatch(p + "视距累差", t.Raw((p + "视距累差").c_str()),
-                     Format("%lf", s_.sums[k].distDiff));
-        if (std::fabs(Number(km((p + "距离").c_str())) - s_.sums[k].distance / 1000) >
+        if (std::fabs(Number(t.Raw(E, form.distDiff[k])) - sums.distDiff) > tolerance)
+            mismatch(form.distDiff[k], Format("%lf", sums.distDiff));
+        if (std::fabs(Number(value(form.distance[k])) - sums.distance / 1000) >
             0.005 + tolerance / 1000)
-            mismatch(p + "距离", t.Raw((p + "距离").c_str()),
-                     Format("%.2lfkm", s_.sums[k].distance / 1000));
+            mismatch(form.distance[k], Format("%.2lfkm", sums.distance / 1000));
     }
 }
 
@@ -760,15 +805,15 @@ std::string Printable(const std::string& utf8) {
 
 std::string Station::Extra(const std::string& name) const { return Get(extra, name); }
 
-std::string Section::Head(const std::string& name) const { return Get(head, name); }
+std::string Section::Head(int attr) const { return Get(head, U(AttrName(kHeadElement, attr))); }
 
 std::string Section::EndLongitude() const {
-    std::string v = Get(summary, "结束点经度");
+    std::string v = Get(summary, U(AttrName(kSummaryElement, kSummaryEndLongitude)));
     return v.empty() ? endLongitude : v;
 }
 
 std::string Section::EndLatitude() const {
-    std::string v = Get(summary, "结束点纬度");
+    std::string v = Get(summary, U(AttrName(kSummaryElement, kSummaryEndLatitude)));
     return v.empty() ? endLatitude : v;
 }
 
@@ -801,10 +846,10 @@ std::vector<const Station*> Section::Accepted() const {
 }
 
 double Section::WireDistance(long upper, long lower) const {
-    return (double)(int32_t)((uint32_t)upper - (uint32_t)lower) * division / 10 + addConst;
+    return StoredDistance(StadiaDistance(upper, lower, division, addConst));
 }
 
-double Section::Km(int side) const { return std::round(sums[side].distance / 10) / 100; }
+double Section::Km(int side) const { return JiouCut(sums.line[side].distance / 1000, 2); }
 
 const char* StatusText(Status s) {
     switch (s) {

@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "levelsums.h"
 #include "recordline.h"
+#include "recordschema.h"
 
 namespace office {
 
@@ -61,11 +63,10 @@ struct Event {
     std::string content;  // decoded, "" when none
 };
 
-// Sums of one line of the section, recomputed from its stations in the
-// order the field book made them.
-struct Sums {
-    double height = 0, distance = 0, distDiff = 0;
-};
+// Sums of one line of the section (height, distance, distDiff), recomputed
+// from its stations in the order the field book made them, by the field
+// book's own rule.
+using Sums = LineSums;
 
 // Open: still being observed (no summary). NotRecord: the file is not a
 // section record file at all. Unreadable: it cannot be opened.
@@ -93,7 +94,7 @@ struct Section {
     double division = 1;      // mm, the staff's smallest division
     double addConst = 0;      // m, the instrument's sight-distance constant
     // The sight distance from the two wires of a staff, as manual entry
-    // derives it: wire difference times the division / 10 plus the constant.
+    // derives and stores it.
     double WireDistance(long upper, long lower) const;
     // The constants of the staffs at the back and the front of station n.
     long BackConst(int number) const;
@@ -102,7 +103,7 @@ struct Section {
     std::vector<Station> stations;  // every station element, in file order
     std::vector<Event> events;
     int rollbacks = 0;
-    Sums sums[2];  // left (or the single line) and right
+    LevelSums sums = LevelSums();  // line[0] left (or the single line), line[1] right
     int stationCount = 0;
     // summary
     bool hasSummary = false;
@@ -117,17 +118,18 @@ struct Section {
     // What the file holds that its check values do not cover, each once.
     std::vector<std::string> unprotected;
 
-    std::string Head(const std::string& name) const;
-    std::string Mark() const { return Head("标志"); }
+    // Attribute `attr` (HeadAttr of the record schema) of the head, "" when missing.
+    std::string Head(int attr) const;
+    std::string Mark() const { return Head(kHeadMark); }
     bool Forward() const;  // a forward run (mark GO.. or RG..)
     // The observation of this run: 1 for GO0/BK0, 2 to 6 for RG1..5/RB1..5.
     int Observation() const;
-    std::string StartPoint() const { return Head("起测点"); }
+    std::string StartPoint() const { return Head(kHeadStartPoint); }
     std::string EndPoint() const { return endPoint; }
     // The positions of the marks (DDD.MMSSs as the field book keeps them),
     // "" when the section has none.
-    std::string StartLongitude() const { return Head("起测点经度"); }
-    std::string StartLatitude() const { return Head("起测点纬度"); }
+    std::string StartLongitude() const { return Head(kHeadStartLongitude); }
+    std::string StartLatitude() const { return Head(kHeadStartLatitude); }
     std::string EndLongitude() const;
     std::string EndLatitude() const;
     // The accepted stations in number order.

@@ -79,8 +79,8 @@ void Overview(std::ostringstream& o, const ReportInput& in) {
     for (const Section& s : in.sections) {
         o << "<tr><td>" << H(s.path) << "</td><td>" << H(s.Mark()) << "</td><td>"
           << H(s.StartPoint()) << " → " << H(s.EndPoint()) << "</td><td class=\"n\">"
-          << s.stationCount << "</td><td class=\"n\">" << N(s.sums[0].distance / 1000, 3)
-          << "</td><td class=\"n\">" << N(s.sums[0].height, 5, true) << "</td><td>"
+          << s.stationCount << "</td><td class=\"n\">" << N(s.sums.line[0].distance / 1000, 3)
+          << "</td><td class=\"n\">" << N(s.sums.line[0].height, 5, true) << "</td><td>"
           << H(StatusText(s.status)) << ", "
           << (s.defects.empty()
                   ? "<span class=\"pass\">every element checks</span>"
@@ -100,8 +100,8 @@ void Overview(std::ostringstream& o, const ReportInput& in) {
 void Record(std::ostringstream& o, const Section& s) {
     o << "<section class=\"record\">\n<h2>测段 " << H(s.Mark()) << " " << H(s.StartPoint()) << " → "
       << H(s.EndPoint()) << "</h2>\n<p class=\"note\">" << H(s.path) << " · "
-      << (s.Forward() ? "往测 forward" : "返测 return") << " · 后尺 " << H(s.Head("后尺号码"))
-      << " 前尺 " << H(s.Head("前尺号码"));
+      << (s.Forward() ? "往测 forward" : "返测 return") << " · 后尺 " << H(s.Head(kHeadBackStaff))
+      << " 前尺 " << H(s.Head(kHeadFrontStaff));
     if (!s.started.empty()) o << " · 开始 " << H(s.started);
     o << Format(" · 读数单位 reading unit %g mm", s.readingScale);
     if (s.manual)
@@ -193,9 +193,9 @@ void Record(std::ostringstream& o, const Section& s) {
               : k == 0   ? " 左"
                          : " 右")
           << "</td><td class=\"n\">" << s.stationCount << "</td><td class=\"n\">"
-          << N(s.sums[k].height, 5, true) << "</td><td class=\"n\">"
-          << N(s.sums[k].distance / 1000, 3) << "</td><td class=\"n\">"
-          << N(s.sums[k].distDiff, 2, true) << "</td></tr>\n";
+          << N(s.sums.line[k].height, 5, true) << "</td><td class=\"n\">"
+          << N(s.sums.line[k].distance / 1000, 3) << "</td><td class=\"n\">"
+          << N(s.sums.line[k].distDiff, 2, true) << "</td></tr>\n";
     if (s.hasSummary) {
         std::string p = lines == 1 ? "" : "左线";
         o << "<tr><td>stored</td><td class=\"n\">" << H(Get(s.summary, "测站数"))

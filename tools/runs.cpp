@@ -91,8 +91,8 @@ Runs RunsOf(const std::vector<Section>& sections) {
         r.input = input;
         int lines = s.twoLines ? 2 : 1;
         for (int k = 0; k < lines; ++k) {
-            r.length += s.sums[k].distance / lines;
-            r.dh.observed += s.sums[k].height / lines;
+            r.length += s.sums.line[k].distance / lines;
+            r.dh.observed += s.sums.line[k].height / lines;
         }
         double distance = 0, height = 0;
         for (const Station* st : s.Accepted()) {
@@ -110,8 +110,8 @@ Runs RunsOf(const std::vector<Section>& sections) {
         }
         r.fromPosition = {s.StartLongitude(), s.StartLatitude()};
         r.toPosition = {s.EndLongitude(), s.EndLatitude()};
-        r.back = {s.Head("后尺号码"), s.backStaffConst};
-        r.front = {s.Head("前尺号码"), s.frontStaffConst};
+        r.back = {s.Head(kHeadBackStaff), s.backStaffConst};
+        r.front = {s.Head(kHeadFrontStaff), s.frontStaffConst};
         out.runs.push_back(r);
     }
     return out;

@@ -1,12 +1,14 @@
 // Encoders and decoders of the record files: round trips, the chain value at
 // its fixed place, and refusal of corrupted texts.
 #include "codec.h"
+#include "recordschema.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -131,6 +133,41 @@ TEST(Codecs, NullChainIsAPrivateChainFromZero) {
     std::string e = EncyptStr("abc", 9, nullptr);
     EXPECT_EQ(UnEncyptStr(&e[0], 9, nullptr), 1);
     EXPECT_EQ(e.c_str(), std::string("abc"));
+}
+
+// An event's protected text from the schema: each attribute's field holds
+// what the attribute holds (a condition its code character, the
+// temperature whole), and an absent parameter the no-parameter value as
+// "%lg" writes it.
+TEST(RecordSchema, EventProtectedTextFieldsMatchTheirAttributes) {
+    const char* const conditions[kEventConditions] = {"0清晰", "+12.5", "1阴", "2云", "3左",
+                                                      "4无风", "5东",   "6土", "7沙"};
+    char text[160];
+    EventProtectedText(text, sizeof text, "ST", "202612110900", 4, conditions, 0.00125, kNoParam,
+                       1);
+    EXPECT_STREQ(text, "ST,202612110900,4,0,1,0.00125,9.87654e+09,+12.5,2,3,4,5,6,7");
+    std::vector<std::string> f;
+    for (const char *p = text, *q;; p = q + 1) {
+        q = strchr(p, kEventElement.separator);
+        f.push_back(q ? std::string(p, q) : std::string(p));
+        if (!q) break;
+    }
+    ASSERT_EQ((int)f.size(), (int)kEventFullFields);
+    const char* written[kEventAttrCount] = {"ST", "202612110900", "4"};
+    for (int i = 0; i < kEventConditions; ++i) written[kEventImage + i] = conditions[i];
+    written[kEventP1] = "0.00125";
+    written[kEventP2] = NoParamText();
+    for (int a = 0; a < kEventAttrCount; ++a) {
+        int field = kEventElement.attrs[a].field;
+        if (field < 0) continue;
+        SCOPED_TRACE(a);
+        EXPECT_EQ(EventFieldMatches(a, written[a], f[field].c_str()), 1);
+        EXPECT_EQ(EventFieldMatches(a, "X", f[field].c_str()), 0);
+    }
+    // The short form: the first seven fields only.
+    EventProtectedText(text, sizeof text, "CD", "202612110900", 0, conditions, kNoParam, kNoParam,
+                       0);
+    EXPECT_STREQ(text, "CD,202612110900,0,0,1,9.87654e+09,9.87654e+09");
 }
 
 }  // namespace

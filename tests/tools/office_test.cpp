@@ -21,6 +21,7 @@
 #include "runs.h"
 #include "pc_text.h"
 #include "recordline.h"
+#include "recordschema.h"
 #include "tool_run.h"
 
 namespace {
@@ -116,7 +117,7 @@ TEST_F(Office, TheFieldBooksOwnFilesCheck) {
     office::Section two = office::ReadSection(Path("TWOL0001.szd"));
     EXPECT_TRUE(two.twoLines);
     EXPECT_EQ(two.EndPoint(), "BM6");  // the two-line summary has it encoded only
-    EXPECT_NEAR(two.sums[1].height, 0.00385, 1e-9);
+    EXPECT_NEAR(two.sums.line[1].height, 0.00385, 1e-9);
 }
 
 // Events of every mark are read with their parameters and decoded content.
@@ -148,7 +149,7 @@ TEST_F(Office, RollBackReplacesTheEarlierStation) {
     EXPECT_EQ(accepted[3]->number, 4);
     EXPECT_EQ(accepted[3]->r[0].frontBasic, 12071);  // not the 12101 taken back
     EXPECT_EQ(s.rollbacks, 1);
-    EXPECT_NEAR(s.sums[0].height, 4 * 0.002025, 1e-12);
+    EXPECT_NEAR(s.sums.line[0].height, 4 * 0.002025, 1e-12);
     EXPECT_EQ(office::Get(s.summary, "高差"), "0.00810");
     EXPECT_EQ(accepted[1]->Extra("点名"), "P7");
     // Staff 11 (constant 4687) stood at the back of station 1, staff 22 (4787)
@@ -209,6 +210,51 @@ TEST_F(Office, DefectsAtTheirLine) {
         ASSERT_FALSE(s.defects.empty());
         EXPECT_EQ(s.defects[0].line, c.line) << Defects(s);
         EXPECT_NE(s.defects[0].text.find(c.text), std::string::npos) << Defects(s);
+    }
+}
+
+// The record schema round trip: every attribute that an element's table
+// says its protected text covers, written by the field book and changed in
+// its first byte, is caught by the reader as a changed element of that
+// kind; so the writer and the reader place each field where the table says.
+TEST_F(Office, EveryProtectedAttributeOfTheSchemaIsCaughtWhenChanged) {
+    struct Element {
+        const char* file;
+        const char* line;   // UTF-8 start of the element's line ("" with lineNo)
+        const char* needs;  // UTF-8 text the line must hold, "" for any
+        int lineNo;
+        const RecordElement& e;
+        const char* defect;
+    } elements[] = {
+        {"FWD12001.szd", "", "", 2, kHeadElement, "section head changed"},
+        {"FWD12001.szd", "<观测事件", "", 0, kEventElement, "event changed"},
+        {"FWD12001.szd", "<观测事件", "参数1=", 0, kEventElement, "event changed"},
+        {"FWD12001.szd", "<测段小结", "", 0, kSummaryElement, "summary changed"},
+        {"TWOL0001.szd", "<测段小结", "", 0, kTwoLineSummaryElement, "summary changed"},
+    };
+    for (const Element& el : elements) {
+        std::vector<std::string> lines = Lines(ReadWholeFile(Path(el.file)));
+        int ln = el.lineNo;
+        for (int from = 1; !ln && (from = LineOf(lines, el.line, from)) > 0; ++from)
+            if (lines[from - 1].find(pc::Utf8ToGbk(el.needs)) != std::string::npos) ln = from;
+        ASSERT_GT(ln, 0) << el.file << " " << el.line << " " << el.needs;
+        for (int a = 0; a < el.e.count; ++a) {
+            if (el.e.attrs[a].field < 0) continue;
+            std::string key = std::string(" ") + AttrName(el.e, a) + "=\"";
+            size_t at = lines[ln - 1].find(key);
+            if (at == std::string::npos) continue;  // not written in this element
+            SCOPED_TRACE(std::string(el.file) + " line " + std::to_string(ln) + ": " +
+                         pc::GbkToUtf8(AttrName(el.e, a)));
+            std::string path = Changed(el.file, [&](std::vector<std::string>& l) {
+                char& c = l[ln - 1][at + key.size()];
+                c = c == 'X' ? 'Y' : 'X';
+            });
+            office::Section s = office::ReadSection(path);
+            bool caught = false;
+            for (const office::Defect& d : s.defects)
+                caught = caught || (d.line == ln && d.text.find(el.defect) != std::string::npos);
+            EXPECT_TRUE(caught) << Defects(s);
+        }
     }
 }
 
@@ -548,7 +594,7 @@ TEST_F(Office, ExampleLineCorrectedAgainstAnIndependentComputation) {
     r = Hcbook("line --calibration " + cal + " --known " + known + " " + go + " " + bk);
     ASSERT_EQ(r.status, 0) << r.text;
     std::string pair = office::Format(
-        "bm01 -> bm02: forward GO0 %+.5f m, return BK0 %+.5f m, K 1.656 km, discrepancy %+.2f mm",
+        "bm01 -> bm02: forward GO0 %+.5f m, return BK0 %+.5f m, K 1.655 km, discrepancy %+.2f mm",
         corrected[go], corrected[bk], (corrected[go] + corrected[bk]) * 1000);
     EXPECT_NE(r.text.find(pair), std::string::npos) << pair << "\n" << r.text;
     EXPECT_NE(

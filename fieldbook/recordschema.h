@@ -1,0 +1,154 @@
+// The elements of a section record file: per element its tag, its
+// attributes in the order they are written, which of them its protected
+// text (加密数据) covers and where, and how an absent event parameter is
+// written. The field book writes the elements from these tables and the
+// office reader reads and checks them from the same tables, so a name or a
+// field position has one home.
+//
+// Names are GBK texts.
+#pragma once
+
+// One attribute of an element.
+struct RecordAttr {
+    const char* name;
+    // The field of the element's protected text that covers the attribute
+    // (fields separated by the element's separator), -1 when none does.
+    int field;
+    // 1 when the protected text holds only the first byte of the value (the
+    // code character of an observation condition), 0 for the whole value.
+    int firstByte;
+};
+
+// One element: its tag and its attributes.
+struct RecordElement {
+    const char* tag;
+    const RecordAttr* attrs;
+    int count;
+    // Separator of the fields of the protected text (0 when the element's
+    // protected text is checked otherwise).
+    char separator;
+};
+
+// ---- the event element "<观测事件 ...>" ----
+enum EventAttr {
+    kEventMark,
+    kEventTime,
+    kEventStation,
+    // The observation conditions, in their written order; kEventConditions
+    // of them from kEventImage on.
+    kEventImage,
+    kEventTemperature,
+    kEventWeather,
+    kEventCloud,
+    kEventSun,
+    kEventWindSpeed,
+    kEventWindDirection,
+    kEventRoad,
+    kEventSoil,
+    kEventP1,
+    kEventP2,
+    kEventData,
+    kEventAttrCount,
+    kEventConditions = kEventSoil - kEventImage + 1,
+};
+extern const RecordElement kEventElement;
+
+// The protected text of an event: "mark,time,station,image,weather,p1,p2",
+// and with every condition recorded ("全部记录") seven more fields:
+// ",temperature,cloud,sun,wind speed,wind direction,road,soil" (the
+// temperature whole, the others their first byte). An absent parameter is
+// written into it as the no-parameter value, and left out of the
+// attributes.
+enum { kEventShortFields = 7, kEventFullFields = 14 };
+
+// The value of an event parameter that means "no parameter".
+extern const double kNoParam;
+// The no-parameter value as the protected text writes it ("%lg").
+const char* NoParamText();
+
+// The protected text of an event into buf (size bytes). conditions: the nine
+// condition texts in kEventImage.. order (never null; "" when empty).
+// Returns buf.
+char* EventProtectedText(char* buf, int size, const char* mark, const char* time, int station,
+                         const char* const* conditions, double p1, double p2, int full);
+
+// 1 when `value` (an attribute's written text, or the no-parameter text for
+// an absent parameter) is what field `field` of a protected text says of
+// attribute `attr`. For a first-byte attribute only the first byte counts
+// (an empty value is a blank).
+int EventFieldMatches(int attr, const char* value, const char* field);
+
+// ---- the station element "<测站 编号="n"...>DATA </测站>" ----
+enum StationAttr {
+    kStationNumber,
+    kStationPoint,
+    kStationRemark,
+    kStationHeightSum,
+    kStationDistanceSum,
+    kStationAttrCount
+};
+extern const RecordElement kStationElement;
+
+// ---- the summary element "<测段小结 ...>" ----
+// One line; its protected text "%lf %.5lf %.2lf %d %d %d %d" of the
+// distance-difference sum, height, km, error stations, roll-backs, events,
+// stations (fields separated by blanks).
+enum SummaryAttr {
+    kSummaryEndPoint,
+    kSummaryEndLongitude,
+    kSummaryEndLatitude,
+    kSummaryDistDiff,
+    kSummaryHeight,
+    kSummaryDistance,
+    kSummaryErrors,
+    kSummaryRollbacks,
+    kSummaryEvents,
+    kSummaryStations,
+    kSummaryData,
+    kSummaryAttrCount
+};
+extern const RecordElement kSummaryElement;
+// Two lines: the left line's and the right line's sums, then the counts;
+// protected text "%lf %.5lf %.2lf %d %lf %.5lf %.2lf %d %d %d %d %s %lg %lg"
+// (the end point and its position at its end).
+enum TwoLineSummaryAttr {
+    kSummaryLeftDistDiff,
+    kSummaryLeftHeight,
+    kSummaryLeftDistance,
+    kSummaryLeftErrors,
+    kSummaryRightDistDiff,
+    kSummaryRightHeight,
+    kSummaryRightDistance,
+    kSummaryRightErrors,
+    kSummary2Rollbacks,
+    kSummary2Events,
+    kSummary2Stations,
+    kSummary2Data,
+    kTwoLineSummaryAttrCount
+};
+extern const RecordElement kTwoLineSummaryElement;
+
+// ---- the section head "<测段 ...>" ----
+// Its protected text: "mark start end front back serial model lon lat lon
+// lat" (blanks); the end point and the positions are not attributes.
+enum HeadAttr {
+    kHeadMark,
+    kHeadStartPoint,
+    kHeadFrontStaff,
+    kHeadBackStaff,
+    kHeadMethod,
+    kHeadCheck,
+    kHeadProgram,
+    kHeadSerial,
+    kHeadModel,
+    kHeadStartLongitude,
+    kHeadStartLatitude,
+    kHeadData,
+    kHeadAttrCount
+};
+extern const RecordElement kHeadElement;
+
+// The name of attribute `attr` of `element`.
+inline const char* AttrName(const RecordElement& element, int attr) {
+    return element.attrs[attr].name;
+}
