@@ -46,14 +46,15 @@ class StateImage {
     StateImage(unsigned char* bytes, int size, bool reading)
         : buf(bytes), cap(size), pos(0), in(reading), ok(true) {}
 
+    // Without a buffer only the size is counted.
     void Bytes(void* p, int n) {
         if (n < 0 || pos + n > cap) {
             ok = false;
             return;
         }
-        if (in)
+        if (buf && in)
             memcpy(p, buf + pos, n);
-        else
+        else if (buf)
             memcpy(buf + pos, p, n);
         pos += n;
     }
@@ -116,10 +117,10 @@ class StateImage {
             ok = false;
             return;
         }
-        if (in) {
+        if (buf && in) {
             memcpy(t, buf + pos, N);
             t[N - 1] = 0;
-        } else {
+        } else if (buf) {
             int n = 0;
             while (n < N - 1 && t[n]) ++n;
             memcpy(buf + pos, t, n);
@@ -199,12 +200,15 @@ void ExchangeWrites(StateImage& io, SectionWrites& w) {
 
 // Size of the state record.
 int StateRecordSize() {
-    static SectionRecord scratch;
-    static unsigned char bytes[kStateMax];
-    char name[9] = "";
-    StateImage io(bytes, sizeof bytes, false);
-    Exchange(io, scratch, name);
-    return io.pos;
+    static int size = 0;
+    if (!size) {
+        SectionRecord scratch = SectionRecord();
+        char name[9] = "";
+        StateImage io(0, kStateMax, false);
+        Exchange(io, scratch, name);
+        size = io.pos;
+    }
+    return size;
 }
 
 // The state file's image (written and read).
