@@ -136,6 +136,7 @@ int htmain() {
     _MkDir("szdbak");
     LevelProject project;
     LevelSection section(&project);
+    IAngleFinishFiles();
     if (section.LoadStatsVar()) {
         if (section.state != SectionNone) section.ShowSectionMenu();
     } else if (!project.LoadLastProject() && RefusedSetting()[0]) {

@@ -191,14 +191,85 @@ int ijiaocheck(LevelSection* section) {
 
     char stamp[40];
     sz_getformattime("%Y%m%d%H%M", stamp);
-    if (!IAngleWriteFile(fileName, c, project, stamp)) {
-        MsgBox("i角检测文件写入失败", MsgBoxOk, kTitle, 0, 0, 0, 0);
+    int written = IAngleSaveFiles(fileName, c, project, stamp);
+    if (written != 1) {
+        MsgBox(written == 0 ? "i角检测文件写入失败" : "i角检测加密文件写入失败", MsgBoxOk, kTitle,
+               0, 0, 0, 0);
         return 0;
     }
     // A section just set up records the check as its event (SaveMsg tells
     // the observer when the record cannot be written).
     if (section->state == SectionReady) section->SaveMsg("IC", c.i, kNoParam, 0, true);
-    // The result file stands; only its protected copy is missing.
-    if (!makejmfile(fileName)) MsgBox("i角检测加密文件写入失败", MsgBoxOk, kTitle, 0, 0, 0, 0);
     return 1;
+}
+
+namespace {
+
+const char kStageFolder[] = ".\\szdbak\\";
+
+// The staging path of a result file or its copy: the same name beside the
+// backups.
+void StagedName(char* buf, int size, const char* name) {
+    qz_snprintf(buf, size, "%s%s", kStageFolder, name);
+}
+
+// `name` with its extension replaced by ".jm" (name holds "I......n.ij").
+void CopyName(char* buf, int size, const char* name) {
+    CopyText(buf, name, size);
+    char* dot = strrchr(buf, '.');
+    if (dot && dot - buf + 4 < size) strcpy(dot, ".jm");
+}
+
+}  // namespace
+
+int IAngleSaveFiles(const char* name, const IAngleCheck& c, const LevelProject& project,
+                    const char* stamp) {
+    // Both files are made beside the backups and then renamed into the flash
+    // root, the protected copy first: the result file is never there
+    // without its copy, and a cut between the renames is finished at the
+    // next start (IAngleFinishFiles).
+    char staged[40], copy[24], stagedCopy[40];
+    StagedName(staged, sizeof staged, name);
+    CopyName(copy, sizeof copy, name);
+    StagedName(stagedCopy, sizeof stagedCopy, copy);
+    _MkDir("szdbak");  // an existing folder is no error
+    if (!IAngleWriteFile(staged, c, project, stamp)) {
+        _Remove(staged);
+        return 0;
+    }
+    if (!makejmfile(staged) || _Rename(stagedCopy, copy) != 0) {
+        _Remove(stagedCopy);
+        _Remove(staged);
+        return -1;
+    }
+    if (_Rename(staged, name) != 0) {
+        _Remove(copy);
+        _Remove(staged);
+        return 0;
+    }
+    return 1;
+}
+
+int IAngleFinishFiles() {
+    // A result beside the backups whose copy is already in the root: the
+    // cut fell between the two renames.
+    int done = 0;
+    _dir* dir = _OpenDir(".\\szdbak");
+    if (!dir) return 0;
+    char found[8][24];
+    int n = 0;
+    _dirent* entry;
+    while ((entry = _ReadDir(dir)) != 0 && n < 8) {
+        size_t len = strlen(entry->d_name);
+        if (len == 11 && entry->d_name[0] == 'I' && strcmp(entry->d_name + len - 3, ".ij") == 0)
+            CopyText(found[n++], entry->d_name, sizeof found[0]);
+    }
+    _CloseDir(dir);
+    for (int i = 0; i < n; ++i) {
+        char staged[40], copy[24];
+        StagedName(staged, sizeof staged, found[i]);
+        CopyName(copy, sizeof copy, found[i]);
+        if (FileExists(copy) && !FileExists(found[i]) && _Rename(staged, found[i]) == 0) ++done;
+    }
+    return done;
 }

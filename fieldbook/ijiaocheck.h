@@ -39,6 +39,17 @@ char* IAngleVerdict(int level, double i, char* buf);
 int IAngleWriteFile(const char* name, const IAngleCheck& c, const LevelProject& project,
                     const char* stamp);
 
+// Writes the result file `name` (in the flash root) and its protected copy
+// (".jm") so that a cut never leaves the result without its copy: both are
+// made beside the backups, the copy renamed into the root first. 1 when both
+// are in place; 0 when the result file could not be written, -1 when its
+// copy could not (nothing is left in the root either way).
+int IAngleSaveFiles(const char* name, const IAngleCheck& c, const LevelProject& project,
+                    const char* stamp);
+// At start-up: puts in place a result file whose copy a cut left alone in
+// the root. Returns how many were.
+int IAngleFinishFiles();
+
 // The next free result file name of today into buf (at least 12 bytes):
 // "I" + "%y%m%d" + a counter character + ".ij". The counter runs '1' to '9'
 // and then 'A' to 'Z', so that every name stays a valid file name on the

@@ -10,6 +10,7 @@
 #include "htform.h"
 #include "htmenu.h"
 #include "levelstation.h"
+#include "levelsums.h"
 #include "leveltime.h"
 #include "numtext.h"
 #include "msgbox.h"
@@ -93,15 +94,7 @@ LevelSection::~LevelSection() {
 
 int LevelSection::TwoLines() const { return project && project->lineType != 1; }
 
-void LevelSection::SectionName(char* buf) const {
-    const char* name = filePath;
-    size_t folder = strlen(kDataFolder);
-    if (strncmp(name, kDataFolder, folder) == 0) name += folder;
-    size_t n = strcspn(name, ".");
-    if (n > 8) n = 8;
-    memcpy(buf, name, n);
-    buf[n] = 0;
-}
+void LevelSection::SectionName(char* buf) const { SectionNameOf(filePath, buf); }
 
 // ---- menu ----
 
@@ -364,52 +357,65 @@ int LevelSection::ReadStation() {
     }
 }
 
-LevelSection::Sums LevelSection::KeepSums() const {
-    Sums kept = {distanceSum,      distDiffSum,      heightSum,
-                 rightDistanceSum, rightDistDiffSum, rightHeightSum};
-    return kept;
+namespace {
+
+// The record's running sums as the core's LevelSums, and back.
+LevelSums SumsOf(const SectionRecord& r) {
+    LevelSums s = LevelSums();
+    LineSums left = {r.distanceSum, r.distDiffSum, r.heightSum, r.errorStations};
+    LineSums right = {r.rightDistanceSum, r.rightDistDiffSum, r.rightHeightSum,
+                      r.rightErrorStations};
+    s.line[0] = left;
+    s.line[1] = right;
+    return s;
 }
 
-void LevelSection::PutBack(const Sums& kept) {
-    distanceSum = kept.distance;
-    distDiffSum = kept.distDiff;
-    heightSum = kept.height;
-    rightDistanceSum = kept.rightDistance;
-    rightDistDiffSum = kept.rightDistDiff;
-    rightHeightSum = kept.rightHeight;
+void PutSums(SectionRecord& r, const LevelSums& s) {
+    r.distanceSum = s.line[0].distance;
+    r.distDiffSum = s.line[0].distDiff;
+    r.heightSum = s.line[0].height;
+    r.errorStations = s.line[0].errorStations;
+    r.rightDistanceSum = s.line[1].distance;
+    r.rightDistDiffSum = s.line[1].distDiff;
+    r.rightHeightSum = s.line[1].height;
+    r.rightErrorStations = s.line[1].errorStations;
 }
 
-void LevelSection::SumDistances(const LevelStation& st, int sign, double* distance, double* diff) {
-    *distance =
-        LevelStation::StoredDistance(*distance + sign * (st.frontDistance + st.backDistance));
-    *diff = LevelStation::StoredDistance(*diff + sign * (st.backDistance - st.frontDistance));
+LineValues ValuesOf(LevelStation& st) {
+    LineValues v = {st.backDistance, st.frontDistance, st.GetHeight(), st.stationError};
+    return v;
+}
+
+}  // namespace
+
+void LevelSection::AddToSums(SectionRecord& r, int sign) const {
+    StationValues v = StationValues();
+    v.lines = TwoLines() ? 2 : 1;
+    v.line[0] = ValuesOf(*station);
+    if (v.lines == 2) v.line[1] = ValuesOf(*station2);
+    LevelSums sums = SumsOf(r);
+    if (sign > 0)
+        sums.Add(v);
+    else
+        sums.Remove(v);
+    PutSums(r, sums);
 }
 
 int LevelSection::AcceptStation() {
-    const Sums saved = KeepSums();
-    const int savedErrors = errorStations, savedRightErrors = rightErrorStations;
-    errorStations += station->stationError;
-    stationCount += 1;
-    SumDistances(*station, 1, &distanceSum, &distDiffSum);
-    heightSum += station->GetHeight();
-    if (TwoLines()) {
-        rightErrorStations += station2->stationError;
-        SumDistances(*station2, 1, &rightDistanceSum, &rightDistDiffSum);
-        rightHeightSum += station2->GetHeight();
-    }
+    // The station counts only when its element is on the flash: the next
+    // state is adopted by the commit, or nothing changes.
+    SectionRecord next = *this;
+    next.stationCount += 1;
+    AddToSums(next, 1);
     char* attrs = station->extraAttrs;
     if (attrs[0]) {
         size_t used = strlen(attrs);
         qz_snprintf(attrs + used, sizeof station->extraAttrs - used, " 高差=\"%lf\" 距离=\"%lf\" ",
-                    heightSum, distanceSum);
+                    next.heightSum, next.distanceSum);
     }
-    if (SaveStationData(attrs)) return 1;
-    // Not stored: the section goes back to what its file holds.
-    PutBack(saved);
-    errorStations = savedErrors;
-    rightErrorStations = savedRightErrors;
-    stationCount -= 1;
-    return 0;
+    SectionWrites& w = NewWrites(SectionWrites::Append);
+    AddStation(next, w, attrs);
+    return Commit(next, w);
 }
 
 // ---- end and abandon ----
@@ -443,14 +449,14 @@ int LevelSection::SectionEnd() {
 }
 
 int LevelSection::FinishSection() {
-    if (!SaveMsg("EN", kNoParam, kNoParam, 0, false)) return 0;
-    if (!SaveEnd()) return 0;
-    // The backup is in place before the state file goes: a cut before that
-    // resumes the section at its end.
-    if (!MakeBakFile()) MsgBox("测段备份文件写入失败，请检查存储空间");
-    _Remove((char*)SystemTempFile);
-    state = SectionNone;
-    return 1;
+    // "EN", the summary and the closing tag in one commit; the backup copy
+    // and the removal of the state file finish it (a resume finishes them
+    // too, so an ended section never comes back open).
+    SectionRecord next = *this;
+    SectionWrites& w = NewWrites(SectionWrites::End);
+    AddEvent(next, w, "EN", kNoParam, kNoParam, 0, false, stationCount);
+    AddSummary(next, w);
+    return Commit(next, w);
 }
 
 int LevelSection::SectionAbandon() {
@@ -462,18 +468,16 @@ int LevelSection::SectionAbandon() {
 }
 
 int LevelSection::DiscardSection() {
-    if (!SaveMsg("SA", kNoParam, kNoParam, 0, true)) return 0;
-    if (!SaveEnd()) return 0;
-    MakeBdFileName();
-    if (!MakeBakFile()) {
-        // Without a good copy the record file stays where it is.
-        _Remove((char*)SystemTempFile);
-        state = SectionNone;
-        MsgBox("作废测段备份失败，测段文件已保留");
-        return 0;
-    }
-    _Remove((char*)SystemTempFile);
-    state = SectionNone;
-    _Remove(filePath);
-    return 1;
+    // "SA" and the summary in one commit, which names the abandon copy; the
+    // copy, the removal of the record file and then of the state file
+    // finish it.
+    SectionRecord next = *this;
+    SectionWrites& w = NewWrites(SectionWrites::Abandon);
+    char name[9];
+    SectionName(name);
+    w.copyNumber = FreeCopyNumber(name);
+    if (w.copyNumber < 0) w.fits = 0;
+    AddEvent(next, w, "SA", kNoParam, kNoParam, 0, true, stationCount);
+    AddSummary(next, w);
+    return Commit(next, w);
 }

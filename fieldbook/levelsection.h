@@ -18,17 +18,30 @@
 // twenty fields back. The accumulated distance-difference test applies to
 // each line's own sum. The summary is written in its two-line form.
 //
-// Surviving a power cut. The state file ("gb2dBN.tmp") is replaced
-// atomically (ReplaceFile: a new file renamed over it) and
-// holds, after a magic and a version and size of its own, the state record,
-// the length of the record file that it describes and the check value of
-// those bytes. Every element is appended to a record file that holds exactly
-// that length. On resume a record file that runs on past that length while
-// its first bytes still match is cut back: the unconfirmed tail is kept in
-// the backup folder as ".\szdbak\NAME.tNN" and the observer is told which
-// station or event to repeat. A new record file is first written in full as
-// ".\dataszd\NAME.new" and only renamed to its name after the state file that
-// describes it, so a cut during the head leaves no half-written section.
+// Surviving a power cut. Everything the state file ("gb2dBN.tmp") holds is
+// one plain record, SectionRecord. An operation works on a copy of it (the
+// next state) and collects the elements it appends, and what it finishes
+// after them, in a SectionWrites; one commit then writes the state file
+// (replaced atomically: a new file renamed over it) with the next state and
+// those writes, appends the elements, finishes the operation and only then
+// adopts the next state. A failed write changes nothing and is shown.
+// The state file carries, after a magic and a version and size of its own,
+// the record (the section's name, never a path: every path is made from the
+// name), the length and the running check value of the record file it
+// describes, the operation in progress with its elements, and a check value
+// over all its own bytes; it is written from zeroed buffers. On resume a
+// state file that is not whole, whose counts or sums are out of range, or
+// that disagrees with the record file, is refused and set aside with nothing
+// written; otherwise the operation in progress is finished (the elements
+// appended where a cut left them out or torn, the backup or abandon copy
+// made, the ".ud" file written), so that an ended or abandoned section never
+// comes back open and a crossing never lacks its station. A record file that
+// runs on past what the state describes while its first bytes still match
+// is cut back: the unconfirmed tail is kept in the backup folder as
+// ".\szdbak\NAME.tNN" and the observer is told what to repeat. A new record
+// file is first written in full as ".\dataszd\NAME.new" and only renamed to
+// its name after the state file that describes it. Staging files that a cut
+// left in the data folder are moved beside the backups at start-up.
 #pragma once
 
 #include "levelinfo.h"
@@ -41,7 +54,72 @@ class htTextBox;
 
 enum SectionState { SectionNone = 0, SectionReady = 1, SectionObserving = 2 };
 
-class LevelSection {
+// The persistent part of a section: what the state file holds. filePath and
+// backupPath are made from the section's name, never read from the file.
+struct SectionRecord {
+    double distDiffSum;
+    short checkValue;
+    double lastHeight;
+    double prevHeight;
+    int errorStations;
+    int rightErrorStations;
+    double rightDistDiffSum;
+    double rightDistanceSum;
+    double rightLastHeight, rightPrevHeight;
+    char backStaffNo[21];
+    char frontStaffNo[21];
+    char startPoint[41];
+    char endPoint[41];
+    double startLongitude, startLatitude;
+    char filePath[24];
+    char backupPath[64];
+    double endLongitude, endLatitude;
+    char sectionMark[4];
+    int eventCount;
+    int rollbackCount;  // roll-backs ("退一站") of this section
+    int riverStation;
+    double heightSum;
+    double rightHeightSum;
+    double distanceSum;
+    int interim;
+    int state;  // SectionState
+    int stationCount;
+    int forward;
+    int nightMode;
+    long backStaffConst;
+    long frontStaffConst;
+    clsLevelInfo info;
+    // Length of the record file that the state describes, and the check
+    // value (CRC-16) of those bytes, kept running so that a commit never
+    // reads the record file back.
+    unsigned long recordLength;
+    unsigned short recordCheck;
+};
+
+// What one operation writes: the elements it appends to the record file and
+// what it finishes after them. The state file holds them until the next
+// commit, so that a resume can finish an operation a cut interrupted.
+struct SectionWrites {
+    enum Op { Append = 0, End = 1, Abandon = 2, MarkTie = 3 };
+    enum { kElementsMax = 2048, kUdMax = 512 };
+    int op;
+    // The record file before the elements: its length and check value.
+    unsigned long baseLength;
+    unsigned short baseCheck;
+    char elements[kElementsMax];
+    int length;
+    int fits;  // 0 when an element did not fit (nothing is written then)
+    // Abandon: the copy ".\dataszd\" + name + copyNumber.
+    int copyNumber;
+    // MarkTie: the ".ud" file ".\dataszd\" + udPrefix + udNumber + ".ud" and
+    // its bytes.
+    char udPrefix[7];
+    int udNumber;
+    char ud[kUdMax];
+    int udLength;
+};
+
+class LevelSection : public SectionRecord {
   public:
     // All members zero (state SectionNone, texts empty); keeps `project`
     // (must outlive the section) and its limits.
@@ -180,87 +258,68 @@ class LevelSection {
     // The state file's name (current directory).
     static const char SystemTempFile[];
 
-    double distDiffSum;
-    short checkValue;
-    double lastHeight;
-    double prevHeight;
-    int errorStations;
-    int rightErrorStations;
-    double rightDistDiffSum;
-    double rightDistanceSum;
-    double rightLastHeight, rightPrevHeight;
-    char backStaffNo[21];
-    char frontStaffNo[21];
-    char startPoint[41];
-    char endPoint[41];
-    double startLongitude, startLatitude;
-    char filePath[24];
-    char backupPath[64];
-    double endLongitude, endLatitude;
-    char sectionMark[4];
-    int eventCount;
-    int rollbackCount;  // roll-backs ("退一站") of this section
-    int riverStation;
-    double heightSum;
-    double rightHeightSum;
-    double distanceSum;
-    int interim;
-    int state;  // SectionState
-    int stationCount;
-    int forward;
-    int nightMode;
-    long backStaffConst;
-    long frontStaffConst;
-    clsLevelInfo info;
-
     LevelProject* project;
     LevelLimit* limit;
     LevelStation* station;
     LevelStation* station2;
     LevelTime* timeWindows;
-    // Length of the record file that the state file last described (the
-    // bytes confirmed on the flash).
-    unsigned long recordLength;
 
   private:
     LevelSection(const LevelSection&);
     LevelSection& operator=(const LevelSection&);
 
-    // One element: opens the record file for appending, first cutting off
-    // anything past recordLength. Null when it cannot (observer told).
-    int* OpenRecord();
-    // Closes the element's file; with ok and a good close rewrites the state
-    // file (1), else tells the observer, cuts the file back and returns 0.
-    int CloseRecord(int* file, int ok);
-    // Writes the state file for the record file at `path` (the record file,
-    // or the new head before it is renamed). 1 / 0.
-    int WriteState(const char* path);
-    // Cuts the record file back to recordLength, keeping the tail in the
-    // backup folder; its first line into `tail` (size bytes) when given.
-    int CutRecordTail(char* tail, int size);
+    // ---- transactions (sectionfile.cpp) ----
+    // The writes of one operation, emptied (one shared buffer: one operation
+    // at a time).
+    static SectionWrites& NewWrites(int op);
+    // Add one element to `w`, moving next's check value and counts on as
+    // the element does. 0 when it does not fit (w.fits then 0).
+    int AddEvent(SectionRecord& next, SectionWrites& w, const char* mark, double p1, double p2,
+                 const char* content, bool stamp, int number) const;
+    int AddStation(SectionRecord& next, SectionWrites& w, const char* attrs) const;
+    int AddSummary(SectionRecord& next, SectionWrites& w) const;
+    // Writes the state file with `next` and `w`, appends w's elements,
+    // finishes the operation and adopts `next` (the end and the abandoning
+    // leave no section). 1 when done; 0 when nothing changed (observer
+    // told), or, abandoning, when the copy failed and the record file was
+    // kept (observer told; no section either).
+    int Commit(SectionRecord& next, SectionWrites& w);
+    // What a commit does after the state file: appends the elements where
+    // the record file ends at w.baseLength, writes the ".ud" file. 1 / 0.
+    int ApplyWrites(const SectionWrites& w);
+    // The end and the abandoning after the elements: backup or abandon copy,
+    // the record file removed when abandoning, then the state file. 1 when
+    // everything was done.
+    int CloseWrites(const SectionWrites& w);
+    // Writes the state file: `r` and the writes in progress (null: none).
+    int WriteStateFile(const SectionRecord& r, const SectionWrites* w);
+    // Cuts the record file back to `keep` bytes, with keepTail keeping the
+    // tail in the backup folder; its first line into `tail` (size bytes)
+    // when given.
+    int CutRecordTail(unsigned long keep, int keepTail, char* tail, int size);
+    // Resume pieces: the state file's image of `total` bytes (in the state
+    // buffer) checked and taken; the record file against the state and its
+    // writes, the elements of the operation in progress put in place (the
+    // first line of an unconfirmed tail into `tail`). 0 when refused.
+    int Resume(int total);
+    int ResumeRecord(SectionWrites& w, char* tail, int size);
+    // The ".ud" file's bytes into w.ud.
+    int AddUdFile(SectionWrites& w, const char* pointName, double height) const;
+    // The mark tie's commit: the ".ud" name (refused with a message when all
+    // are taken: nothing is recorded), its bytes, then Commit.
+    int CommitMarkTie(SectionRecord& next, SectionWrites& w, const char* pointName, double height);
     // Resets to no section after a failed resume (state file set aside).
     void ResetToNone();
     // The persistent members zero, state SectionNone.
     void Clear();
-    // The running sums of both lines, kept to be put back when the write
-    // that records their change fails.
-    struct Sums {
-        double distance, distDiff, height, rightDistance, rightDistDiff, rightHeight;
-    };
-    Sums KeepSums() const;
-    void PutBack(const Sums& kept);
-    // Adds the sight distances of `st` to a line's distance and difference
-    // sums (sign 1), or takes them away (sign -1). The sums stay what the
-    // station records add up to: 0.01 m like every stored distance, so that
-    // a roll-back leaves no residue of binary rounding.
-    static void SumDistances(const LevelStation& st, int sign, double* distance, double* diff);
+    // Adds the observed station (both lines in the two-line mode) to the
+    // running sums of `r` (sign 1: distances, heights and error stations),
+    // or takes it away (sign -1: a roll-back), by the core's LevelSums.
+    void AddToSums(SectionRecord& r, int sign) const;
     // Station loop pieces. ObserveLines observes the station after
     // `index` accepted ones (both lines in the two-line mode).
     int AskTemperature();
     int ObserveLines(int index);
-    // SaveMsg with the station number `number` in the event.
-    int WriteEvent(const char* mark, double p1, double p2, const char* content, bool stamp,
-                   int number);
     // The roll-back after its refusals: confirmation, read-back, conditions,
     // "B1 " event; `endsInterim` clears the interruption in the same write.
     int StepBack(int endsInterim);
@@ -270,9 +329,18 @@ class LevelSection {
     // as "第%d次" above `title`); the height differences into h[0] (left or
     // only line) and h[1] (right line). 0 when the observer left.
     int ObserveAgain(int index, int attempt, const char* title, double* h);
-    // The "C1"/"C2" event of the stations just observed again.
-    int SaveCheckEvent(const char* mark, const char* what, const double* h);
+    // The "C1"/"C2" event of the stations just observed again, committed
+    // with `next`.
+    int SaveCheckEvent(SectionRecord& next, const char* mark, const char* what, const double* h);
 };
+
+// The 8-character section name of a record file path (or of the name
+// itself) into buf (9 bytes).
+void SectionNameOf(const char* path, char* buf);
+
+// The first free abandon-copy number n of the section `name` (the copy
+// ".\dataszd\" + name + n), or -1.
+int FreeCopyNumber(const char* name);
 
 // kNoParam, the value of an event parameter that means "no parameter", is
 // the record schema's (recordschema.h).

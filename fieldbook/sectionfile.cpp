@@ -9,6 +9,7 @@
 
 #include "levelsection.h"
 #include "levelstation.h"
+#include "levelsums.h"
 #include "leveltime.h"
 #include "msgbox.h"
 #include "recordscan.h"
@@ -23,11 +24,20 @@ const char kBackupFolder[] = ".\\szdbak\\";
 // ---- state record ----
 
 // Layout of the state file: magic, version, size of the state record, the
-// record, the confirmed length of the record file and its check value, all
+// record, the writes in progress, and the CRC-16 of all bytes before it; all
 // numbers little-endian with the widths of the terminal (int and long 32 bit,
-// short 16 bit, double 64 bit), texts in their full array size.
+// short 16 bit, double 64 bit), texts in their full array size with every
+// byte after the terminator zero.
 const unsigned char kStateMagic[4] = {'L', 'S', 'S', 'T'};
-enum { kStateVersion = 1, kStateHeader = 8, kStateTrailer = 6, kStateMax = 1024 };
+enum { kStateVersion = 2, kStateHeader = 8, kStateMax = 4096 };
+
+// What a resume accepts: a section of at most kMaxStations stations and
+// kMaxEvents events, sums a line of that length can reach.
+const long kMaxStations = 9999;
+const long kMaxEvents = 99999;
+const double kMaxDistance = 1e7;  // m
+const double kMaxHeight = 1e5;    // m
+const long kMaxStaffConst = 10000000;
 
 // Writes into or reads from a byte image; Exchange below walks the members
 // once for both directions, so writer and reader cannot disagree.
@@ -36,14 +46,15 @@ class StateImage {
     StateImage(unsigned char* bytes, int size, bool reading)
         : buf(bytes), cap(size), pos(0), in(reading), ok(true) {}
 
+    // Without a buffer only the size is counted.
     void Bytes(void* p, int n) {
-        if (pos + n > cap) {
+        if (n < 0 || pos + n > cap) {
             ok = false;
             return;
         }
-        if (in)
+        if (buf && in)
             memcpy(p, buf + pos, n);
-        else
+        else if (buf)
             memcpy(buf + pos, p, n);
         pos += n;
     }
@@ -63,10 +74,20 @@ class StateImage {
         U32(u);
         v = (long)(int32)u;
     }
-    void Short(short& v) {
-        unsigned char b[2] = {(unsigned char)v, (unsigned char)((uint16)v >> 8)};
+    void ULong(unsigned long& v) {
+        uint32 u = (uint32)v;
+        U32(u);
+        v = u;
+    }
+    void U16(unsigned short& v) {
+        unsigned char b[2] = {(unsigned char)v, (unsigned char)(v >> 8)};
         Bytes(b, 2);
-        v = (short)(uint16)(b[0] | b[1] << 8);
+        v = (unsigned short)(b[0] | b[1] << 8);
+    }
+    void Short(short& v) {
+        unsigned short u = (unsigned short)v;
+        U16(u);
+        v = (short)u;
     }
     void U8(uint8& v) { Bytes(&v, 1); }
     void Double(double& v) {
@@ -78,11 +99,33 @@ class StateImage {
         u = (uint64_t)hi << 32 | lo;
         memcpy(&v, &u, 8);
     }
-    // A text array; read back, it is always terminated.
+    // A length and that many bytes of an array of `max`; a length out of
+    // range is never used.
+    void Sized(void* p, int& n, int max) {
+        Int(n);
+        if (n < 0 || n > max)
+            ok = false;
+        else
+            Bytes(p, n);
+    }
+    // A text array. Written, only the text goes down (the image is zeroed
+    // beforehand, so what lies after the terminator in memory never
+    // reaches the file); read back, it is always terminated.
     template <int N>
     void Text(char (&t)[N]) {
-        Bytes(t, N);
-        t[N - 1] = 0;
+        if (pos + N > cap) {
+            ok = false;
+            return;
+        }
+        if (buf && in) {
+            memcpy(t, buf + pos, N);
+            t[N - 1] = 0;
+        } else if (buf) {
+            int n = 0;
+            while (n < N - 1 && t[n]) ++n;
+            memcpy(buf + pos, t, n);
+        }
+        pos += N;
     }
 
     unsigned char* buf;
@@ -90,7 +133,9 @@ class StateImage {
     bool in, ok;
 };
 
-void Exchange(StateImage& io, LevelSection& s) {
+// The record; `name` stands for filePath and backupPath, which are made from
+// it.
+void Exchange(StateImage& io, SectionRecord& s, char (&name)[9]) {
     io.Double(s.distDiffSum);
     io.Short(s.checkValue);
     io.Double(s.lastHeight);
@@ -107,8 +152,7 @@ void Exchange(StateImage& io, LevelSection& s) {
     io.Text(s.endPoint);
     io.Double(s.startLongitude);
     io.Double(s.startLatitude);
-    io.Text(s.filePath);
-    io.Text(s.backupPath);
+    io.Text(name);
     io.Double(s.endLongitude);
     io.Double(s.endLatitude);
     io.Text(s.sectionMark);
@@ -138,22 +182,76 @@ void Exchange(StateImage& io, LevelSection& s) {
     io.Text(i.windDirection);
     io.Text(i.windSpeed);
     io.U8(i.level);
+    io.ULong(s.recordLength);
+    io.U16(s.recordCheck);
+}
+
+// The writes in progress; lengths are tested before their bytes are read.
+void ExchangeWrites(StateImage& io, SectionWrites& w) {
+    io.Int(w.op);
+    io.ULong(w.baseLength);
+    io.U16(w.baseCheck);
+    io.Sized(w.elements, w.length, SectionWrites::kElementsMax);
+    io.Int(w.copyNumber);
+    io.Text(w.udPrefix);
+    io.Int(w.udNumber);
+    io.Sized(w.ud, w.udLength, SectionWrites::kUdMax);
 }
 
 // Size of the state record.
-int StateRecordSize(LevelSection& s) {
-    static unsigned char scratch[kStateMax];
-    StateImage io(scratch, sizeof scratch, false);
-    Exchange(io, s);
-    return io.pos;
+int StateRecordSize() {
+    static int size = 0;
+    if (!size) {
+        SectionRecord scratch = SectionRecord();
+        char name[9] = "";
+        StateImage io(0, kStateMax, false);
+        Exchange(io, scratch, name);
+        size = io.pos;
+    }
+    return size;
 }
+
+// The state file's image (written and read).
+unsigned char stateImage[kStateMax + 1];
 
 // ---- files ----
 
 // Check value of the first `len` bytes of the file at path, and the file's
 // whole length. 0 when the file cannot be read or is shorter than len
-// (len ~0ul: the whole file).
-int PrefixCrc(const char* path, unsigned long len, short* crc, unsigned long* fileLen) {
+// (len ~0ul: the whole file). With a `line` handler every line of those
+// bytes is handed to it (its first kLineMax - 1 bytes).
+enum { kLineMax = 1024 };
+typedef void (*LineHandler)(const char* line, void* context);
+
+// Splits bytes into lines for a LineHandler.
+struct LineSplitter {
+    char line[kLineMax];
+    int used;
+    LineHandler handler;
+    void* context;
+    void Feed(const unsigned char* p, unsigned long n) {
+        if (!handler) return;
+        for (unsigned long i = 0; i < n; ++i) {
+            if (p[i] == '\n') {
+                line[used] = 0;
+                handler(line, context);
+                used = 0;
+            } else if (used < kLineMax - 1) {
+                line[used++] = (char)p[i];
+            }
+        }
+    }
+    void Flush() {
+        if (handler && used) {
+            line[used] = 0;
+            handler(line, context);
+        }
+        used = 0;
+    }
+};
+
+int PrefixCrc(const char* path, unsigned long len, short* crc, unsigned long* fileLen,
+              LineSplitter* lines = 0) {
     int* f = OpenFile(path, "rb", "");
     if (!f) return 0;
     unsigned long total = _Lseek(f, 0, 2);
@@ -172,6 +270,7 @@ int PrefixCrc(const char* path, unsigned long len, short* crc, unsigned long* fi
         uint32 n = _Fread(chunk, want, f);
         if (n == 0) break;
         c = Crc16(c, chunk, n);
+        if (lines) lines->Feed(chunk, n);
         done += n;
     }
     qz_fclose(f);
@@ -197,6 +296,22 @@ int CopyRange(int* src, unsigned long from, unsigned long to, const char* dst) {
     return ok;
 }
 
+// 1 when the file at path holds exactly the n bytes at p.
+int FileHolds(const char* path, const char* p, int n) {
+    int* f = OpenFile(path, "rb", "");
+    if (!f) return 0;
+    int same = (long)_Lseek(f, 0, 2) == n;
+    _Lseek(f, 0, 0);
+    unsigned char chunk[256];
+    for (int done = 0; same && done < n;) {
+        uint32 want = n - done < (int)sizeof chunk ? (uint32)(n - done) : (uint32)sizeof chunk;
+        same = _Fread(chunk, want, f) == want && memcmp(chunk, p + done, want) == 0;
+        done += want;
+    }
+    qz_fclose(f);
+    return same;
+}
+
 // Puts the new file in place of path: a rename, or where the rename does not
 // replace, a removal first (a reader that finds only the new file takes it).
 int PutInPlace(const char* newPath, const char* path) {
@@ -215,19 +330,21 @@ int FreeName(char* buf, int size, const char* pattern) {
 }
 
 // A whole file's bytes for ReplaceFile.
-struct StateBytes {
-    unsigned char* data;
+struct FileBytes {
+    const void* data;
     int size;
 };
 int WriteBytes(int* file, void* context) {
-    StateBytes* b = (StateBytes*)context;
-    return _Fwrite(b->data, b->size, file) == b->size;
+    FileBytes* b = (FileBytes*)context;
+    return _Fwrite((void*)b->data, b->size, file) == b->size;
 }
 
 void WarnWriteFailed() { MsgBox("测段文件写入失败，此条记录未保存，请检查存储空间后重做"); }
 
 // A position the observation-window model can take (DDD.MMSS, at most 180).
 int IsAngle(double v) { return v >= -180.0 && v <= 180.0; }
+
+int Finite(double v, double limit) { return v >= -limit && v <= limit; }
 
 char FirstByte(const char* text) { return text[0] ? text[0] : ' '; }
 
@@ -238,54 +355,235 @@ void StagePath(const LevelSection& s, char* buf, int size) {
     qz_snprintf(buf, size, "%s%s.new", kDataFolder, name);
 }
 
-}  // namespace
-
-// ---- state file ----
-
-int LevelSection::WriteState(const char* path) {
-    short crc = 0;
-    unsigned long len = 0;
-    if (!PrefixCrc(path, ~0ul, &crc, &len)) return 0;
-    static unsigned char image[kStateMax];
-    int size = StateRecordSize(*this);
-    memcpy(image, kStateMagic, 4);
-    image[4] = kStateVersion & 0xFF;
-    image[5] = kStateVersion >> 8;
-    image[6] = (unsigned char)size;
-    image[7] = (unsigned char)(size >> 8);
-    StateImage io(image + kStateHeader, size + kStateTrailer, false);
-    Exchange(io, *this);
-    uint32 length = (uint32)len;
-    io.U32(length);
-    io.Short(crc);
-    StateBytes bytes = {image, kStateHeader + io.pos};
-    if (!ReplaceFile(SystemTempFile, WriteBytes, &bytes)) return 0;
-    recordLength = len;
+// Appends formatted text to the writes' elements (or, `ud`, the ".ud"
+// bytes); a text that does not fit marks the writes as not fitting.
+int PutText(SectionWrites& w, bool ud, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+int PutText(SectionWrites& w, bool ud, const char* format, ...) {
+    if (!w.fits) return 0;
+    char* base = ud ? w.ud : w.elements;
+    int& used = ud ? w.udLength : w.length;
+    int room = (ud ? (int)SectionWrites::kUdMax : (int)SectionWrites::kElementsMax) - used;
+    va_list args;
+    va_start(args, format);
+    int n = qz_vsnprintf(base + used, room, format, args);
+    va_end(args);
+    if (n < 0 || n >= room) {
+        base[used] = 0;
+        w.fits = 0;
+        return 0;
+    }
+    used += n;
     return 1;
 }
 
-int LevelSection::SaveSystemVar() { return WriteState(filePath); }
+// What a record file's lines add up to, the way the section adds them: how
+// many events, stations and roll-backs, and the running sums. A station
+// element sets the count to its number (which must follow the count before
+// it) and adds its readings; a roll-back ("B1 ") sets the count to one less
+// than the number it names and takes away the readings of its content.
+struct Tally {
+    long events, stations, rollbacks;
+    int summary, bad;
+    int lines;         // 1, or 2 in the two-line mode
+    double scale;      // mm per reading unit
+    short chain;       // chain value after the line before
+    int rollbackNext;  // the next line is a roll-back's content
+    LevelSums sums;
+};
 
-void LevelSection::Clear() {
-    distDiffSum = 0;
-    checkValue = 0;
-    lastHeight = prevHeight = 0;
-    errorStations = rightErrorStations = 0;
-    rightDistDiffSum = rightDistanceSum = 0;
-    rightLastHeight = rightPrevHeight = 0;
-    backStaffNo[0] = frontStaffNo[0] = startPoint[0] = endPoint[0] = 0;
-    startLongitude = startLatitude = 0;
-    filePath[0] = backupPath[0] = 0;
-    endLongitude = endLatitude = 0;
-    sectionMark[0] = 0;
-    eventCount = rollbackCount = riverStation = 0;
-    heightSum = rightHeightSum = distanceSum = 0;
-    interim = 0;
-    state = SectionNone;
-    stationCount = forward = nightMode = 0;
-    backStaffConst = frontStaffConst = 0;
-    recordLength = 0;
+// Adds (sign 1) or takes away (sign -1) the readings of `text` (one or two
+// lines' ten fields). 0 when they cannot be read.
+int TallyReadings(Tally& t, const char* text, int sign) {
+    StationValues v = StationValues();
+    v.lines = t.lines;
+    for (int l = 0; l < t.lines; ++l) {
+        StationReadings r;
+        if (!ReadStationReadings(text, &r, &text)) return 0;
+        LineValues line = {r.backDistance, r.frontDistance,
+                           StationHeight(r.backBasic, r.backAux, r.frontBasic, r.frontAux, t.scale),
+                           0};
+        v.line[l] = line;
+    }
+    if (sign > 0)
+        t.sums.Add(v);
+    else
+        t.sums.Remove(v);
+    return 1;
 }
+
+int StartsWith(const char* line, const char* tag) { return strncmp(line, tag, strlen(tag)) == 0; }
+
+void TallyLine(const char* line, void* context) {
+    Tally& t = *(Tally*)context;
+    // The decoded text (SystemBuf is free while the record file is added
+    // up: it is read in chunks).
+    char* text = SystemBuf;
+    long n = 0;
+    char mark[4] = "";
+    short key = t.chain;
+    if (t.rollbackNext) {
+        // The stations of a roll-back's content, "<数据 标志="...">TEXT</数据>"
+        // once per line of the two-line mode: their fields one after the
+        // other.
+        t.rollbackNext = 0;
+        static char fields[512];
+        int used = 0;
+        const char* p = text;
+        if (base64_decode(line, text, kSystemBufSize, &key) < 0) t.bad = 1;
+        for (int l = 0; l < t.lines && !t.bad; ++l) {
+            const char* start = strchr(p, '>');
+            const char* end = start ? strchr(start, '<') : 0;
+            if (!end || used + (end - start) >= (int)sizeof fields) {
+                t.bad = 1;
+                break;
+            }
+            memcpy(fields + used, start + 1, end - start - 1);
+            used += end - start - 1;
+            fields[used++] = ' ';
+            p = strchr(end, '\n') ? strchr(end, '\n') : end + 1;
+        }
+        fields[used] = 0;
+        if (!t.bad && !TallyReadings(t, fields, -1)) t.bad = 1;
+    } else if (StartsWith(line, "<观测事件")) {
+        t.events += 1;
+        if (qz_sscanf(line, "<观测事件 标记=\"%3[^\"]\" 时间=\"%*[^\"]\" 测站=\"%ld", mark, &n) !=
+            2) {
+            t.bad = 1;
+        } else if (strcmp(mark, "B1 ") == 0) {
+            t.rollbacks += 1;
+            if (n != t.stations) t.bad = 1;
+            t.stations = n - 1;
+            t.rollbackNext = 1;
+        }
+    } else if (StartsWith(line, "<测站")) {
+        if (qz_sscanf(line, "<测站 编号=\"%ld%*[^>]>%s ", &n, text) != 2 || n != t.stations + 1 ||
+            !UnEncyptStr(text, n, &key) || !TallyReadings(t, text, 1))
+            t.bad = 1;
+        t.stations = n;
+    } else if (StartsWith(line, "<测段小结")) {
+        t.summary = 1;
+    }
+    RecordLineChain(line, &t.chain);
+}
+
+// 1 when a sum of the state is what the record file adds up to (both are
+// made by the same steps; the margin only allows for the order of binary
+// rounding).
+int Agrees(double state, double tally) { return state - tally < 1e-6 && tally - state < 1e-6; }
+
+// The prefix and number of a ".ud" name: at most 6 bytes of the point name,
+// never half a two-byte character; a single-byte character that a file name
+// cannot hold (a folder separator would put the file elsewhere) becomes '_'.
+void UdPrefix(char* prefix, const char* pointName) {
+    CopyText(prefix, pointName, 7);
+    for (char* p = prefix; *p; p += GbkCharBytes(p))
+        if (GbkCharBytes(p) == 1 && ((unsigned char)*p < 0x20 || strchr("\\/:*?\"<>|", *p)))
+            *p = '_';
+}
+
+void UdPath(char* buf, const char* prefix, int k) {
+    qz_snprintf(buf, 32, "%s%s%02d.ud", kDataFolder, prefix, k);
+}
+
+// Moves what a cut left behind in the data folder (staging names ending in
+// ".new" or ".tmp") beside the backups; a stale new state file goes. 1 when
+// something was moved.
+int SetAsideStaging() {
+    char stale[40];
+    qz_snprintf(stale, sizeof stale, "%s.tmp", LevelSection::SystemTempFile);
+    if (FileExists(stale)) _Remove(stale);
+    int moved = 0;
+    for (int round = 0; round < 64; ++round) {
+        char found[64] = "";
+        _dir* dir = _OpenDir(".\\dataszd");
+        if (!dir) return moved;
+        _dirent* entry;
+        while ((entry = _ReadDir(dir)) != 0) {
+            size_t n = strlen(entry->d_name);
+            if ((n > 4 && strcmp(entry->d_name + n - 4, ".new") == 0) ||
+                (n > 4 && strcmp(entry->d_name + n - 4, ".tmp") == 0)) {
+                CopyText(found, entry->d_name, sizeof found);
+                break;
+            }
+        }
+        _CloseDir(dir);
+        if (!found[0]) break;
+        char from[80], to[96], pattern[96];
+        qz_snprintf(from, sizeof from, "%s%s", kDataFolder, found);
+        qz_snprintf(pattern, sizeof pattern, "%s%s.%%02d", kBackupFolder, found);
+        if (!FreeName(to, sizeof to, pattern) || _Rename(from, to) != 0) {
+            // Nowhere to keep it: a staging file never holds anything that
+            // was confirmed, so it goes.
+            if (_Remove(from) != 0) break;
+        }
+        moved = 1;
+    }
+    return moved;
+}
+
+}  // namespace
+
+// The first free abandon-copy number of the section `name`, or -1.
+int FreeCopyNumber(const char* name) {
+    char path[32];
+    for (int n = 0; n < 10000; ++n) {
+        qz_snprintf(path, sizeof path, "%s%s%d", kDataFolder, name, n);
+        if (!FileExists(path)) return n;
+    }
+    return -1;
+}
+
+void SectionNameOf(const char* path, char* buf) {
+    size_t folder = strlen(kDataFolder);
+    if (strncmp(path, kDataFolder, folder) == 0) path += folder;
+    size_t n = strcspn(path, ".");
+    if (n > 8) n = 8;
+    memcpy(buf, path, n);
+    buf[n] = 0;
+}
+
+// ---- state file ----
+
+int LevelSection::WriteStateFile(const SectionRecord& r, const SectionWrites* w) {
+    memset(stateImage, 0, sizeof stateImage);
+    SectionRecord copy = r;
+    char name[9];
+    SectionNameOf(r.filePath, name);
+    memcpy(stateImage, kStateMagic, 4);
+    int size = StateRecordSize();
+    stateImage[4] = kStateVersion & 0xFF;
+    stateImage[5] = kStateVersion >> 8;
+    stateImage[6] = (unsigned char)size;
+    stateImage[7] = (unsigned char)(size >> 8);
+    StateImage io(stateImage + kStateHeader, kStateMax - kStateHeader - 2, false);
+    Exchange(io, copy, name);
+    if (w) {
+        ExchangeWrites(io, *const_cast<SectionWrites*>(w));
+    } else {
+        SectionWrites& none = NewWrites(SectionWrites::Append);
+        ExchangeWrites(io, none);
+    }
+    if (!io.ok) return 0;
+    int total = kStateHeader + io.pos;
+    unsigned short check = Crc16(0xFFFF, stateImage, total);
+    stateImage[total] = (unsigned char)check;
+    stateImage[total + 1] = (unsigned char)(check >> 8);
+    FileBytes bytes = {stateImage, total + 2};
+    return ReplaceFile(SystemTempFile, WriteBytes, &bytes);
+}
+
+int LevelSection::SaveSystemVar() { return WriteStateFile(*this, 0); }
+
+SectionWrites& LevelSection::NewWrites(int op) {
+    static SectionWrites w;
+    memset(&w, 0, sizeof w);
+    w.op = op;
+    w.fits = 1;
+    return w;
+}
+
+void LevelSection::Clear() { static_cast<SectionRecord&>(*this) = SectionRecord(); }
 
 void LevelSection::ResetToNone() {
     // The state file is kept for a look in the office, not deleted.
@@ -293,7 +591,6 @@ void LevelSection::ResetToNone() {
     if (FileExists(SystemTempFile) && FreeName(aside, sizeof aside, ".\\szdbak\\gb2dBN%02d.tmp"))
         _Rename(SystemTempFile, aside);
     Clear();
-    info = clsLevelInfo();
     delete station;
     delete station2;
     delete timeWindows;
@@ -302,82 +599,130 @@ void LevelSection::ResetToNone() {
     if (project) limit = &project->limit;
 }
 
+namespace {
+
+// 1 when the record and the writes of a state file are in range, each by
+// itself and together.
+int StateInRange(const SectionRecord& s, const SectionWrites& w) {
+    const char* texts[] = {
+        s.backStaffNo, s.frontStaffNo,      s.startPoint,         s.endPoint,      s.info.time,
+        s.info.image,  s.info.temperature,  s.info.weather,       s.info.cloud,    s.info.road,
+        s.info.soil,   s.info.sunDirection, s.info.windDirection, s.info.windSpeed};
+    for (unsigned i = 0; i < sizeof texts / sizeof texts[0]; ++i)
+        if (!RecordTextOk(texts[i])) return 0;
+    const char* m = s.sectionMark;
+    int mark =
+        strlen(m) == 3 &&
+        (((strncmp(m, "GO", 2) == 0 || strncmp(m, "BK", 2) == 0) && m[2] == '0') ||
+         ((strncmp(m, "RG", 2) == 0 || strncmp(m, "RB", 2) == 0) && m[2] >= '1' && m[2] <= '5'));
+    int counts =
+        s.stationCount >= 0 && s.stationCount <= kMaxStations && s.eventCount >= 0 &&
+        s.eventCount <= kMaxEvents && s.rollbackCount >= 0 && s.rollbackCount <= s.eventCount &&
+        s.errorStations >= 0 && s.errorStations <= s.stationCount && s.rightErrorStations >= 0 &&
+        s.rightErrorStations <= s.stationCount &&
+        (s.riverStation == -2 || (s.riverStation >= 1 && s.riverStation <= kMaxStations + 1));
+    int flags = (s.state == SectionReady || s.state == SectionObserving) &&
+                (s.interim == 0 || (s.interim == 1 && s.state == SectionObserving)) &&
+                (s.forward == 0 || s.forward == 1) && (s.nightMode == 0 || s.nightMode == 1) &&
+                s.info.level <= LevelProjectLimits;
+    int sums = Finite(s.distanceSum, kMaxDistance) && s.distanceSum >= 0 &&
+               Finite(s.rightDistanceSum, kMaxDistance) && s.rightDistanceSum >= 0 &&
+               Finite(s.distDiffSum, kMaxDistance) && Finite(s.rightDistDiffSum, kMaxDistance) &&
+               Finite(s.heightSum, kMaxHeight) && Finite(s.rightHeightSum, kMaxHeight) &&
+               Finite(s.lastHeight, kMaxHeight) && Finite(s.prevHeight, kMaxHeight) &&
+               Finite(s.rightLastHeight, kMaxHeight) && Finite(s.rightPrevHeight, kMaxHeight) &&
+               IsAngle(s.startLongitude) && IsAngle(s.startLatitude) && IsAngle(s.endLongitude) &&
+               IsAngle(s.endLatitude) && s.backStaffConst >= -kMaxStaffConst &&
+               s.backStaffConst <= kMaxStaffConst && s.frontStaffConst >= -kMaxStaffConst &&
+               s.frontStaffConst <= kMaxStaffConst;
+    int writes = w.op >= SectionWrites::Append && w.op <= SectionWrites::MarkTie &&
+                 s.recordLength < 0x7FFFFFFFul &&
+                 (w.length == 0 ? w.op == SectionWrites::Append
+                                : w.baseLength + w.length == s.recordLength &&
+                                      Crc16(w.baseCheck, w.elements, w.length) == s.recordCheck);
+    if (writes && w.op == SectionWrites::Abandon)
+        writes = w.copyNumber >= 0 && w.copyNumber < 10000;
+    if (writes && w.op == SectionWrites::MarkTie) {
+        char prefix[7];
+        UdPrefix(prefix, w.udPrefix);
+        writes = w.udNumber >= 1 && w.udNumber <= 99 && strcmp(prefix, w.udPrefix) == 0 &&
+                 w.udPrefix[0] && w.udLength > 0;
+    }
+    return mark && counts && flags && sums && writes;
+}
+
+}  // namespace
+
 int LevelSection::LoadStatsVar() {
-    const char* path = SystemTempFile;
-    if (!FileExists(path)) return 0;
-    static unsigned char image[kStateMax + 1];
-    int* f = OpenFile(path, "rb", "");
-    if (!f) return 0;
-    int total = (int)_Fread(image, sizeof image, f);
-    qz_fclose(f);
-    int size = StateRecordSize(*this);
-    int valid = total == kStateHeader + size + kStateTrailer &&
-                memcmp(image, kStateMagic, 4) == 0 && (image[4] | image[5] << 8) == kStateVersion &&
-                (image[6] | image[7] << 8) == size;
-    if (!valid) {
+    int resumed = 0;
+    if (FileExists(SystemTempFile)) {
+        int* f = OpenFile(SystemTempFile, "rb", "");
+        if (f) {
+            int total = (int)_Fread(stateImage, sizeof stateImage, f);
+            qz_fclose(f);
+            resumed = Resume(total);
+        }
+    }
+    if (SetAsideStaging()) MsgBox("断电遗留的临时文件已移至备份目录");
+    return resumed;
+}
+
+int LevelSection::Resume(int total) {
+    int size = StateRecordSize();
+    if (total < kStateHeader + size + 2 || total > kStateMax ||
+        memcmp(stateImage, kStateMagic, 4) != 0 ||
+        (stateImage[4] | stateImage[5] << 8) != kStateVersion ||
+        (stateImage[6] | stateImage[7] << 8) != size) {
         MsgBox("状态文件格式不符，载入未完成测段文件失败");
         ResetToNone();
         return 0;
     }
-    StateImage io(image + kStateHeader, size + kStateTrailer, true);
-    Exchange(io, *this);
-    uint32 length = 0;
-    short stored = 0;
-    io.U32(length);
-    io.Short(stored);
-    recordLength = length;
-    limit = project ? &project->limit : 0;
-
-    char name[9];
-    SectionName(name);
-    char expected[24];
-    qz_snprintf(expected, sizeof expected, "%s%s.szd", kDataFolder, name);
-    int sane = (state == SectionReady || state == SectionObserving) && stationCount >= 0 &&
-               eventCount >= 0 && ValidSectionName(name) && strcmp(expected, filePath) == 0 &&
-               IsAngle(startLongitude) && IsAngle(startLatitude) && IsAngle(endLongitude) &&
-               IsAngle(endLatitude);
-    if (sane && !FileExists(filePath)) {
-        // The head was cut before its file took its name.
-        char stage[32];
-        StagePath(*this, stage, sizeof stage);
-        short crc;
-        unsigned long len;
-        sane = PrefixCrc(stage, recordLength, &crc, &len) && len == recordLength && crc == stored &&
-               PutInPlace(stage, filePath);
+    unsigned short check = Crc16(0xFFFF, stateImage, total - 2);
+    if ((stateImage[total - 2] | stateImage[total - 1] << 8) != check) {
+        MsgBox("状态文件校验值不符，载入未完成测段文件失败");
+        ResetToNone();
+        return 0;
     }
-    short crc = 0;
-    unsigned long fileLen = 0;
-    if (!sane || !PrefixCrc(filePath, recordLength, &crc, &fileLen) || crc != stored) {
+    char name[9];
+    SectionRecord& r = *this;
+    StateImage io(stateImage + kStateHeader, total - kStateHeader - 2, true);
+    Exchange(io, r, name);
+    SectionWrites& w = NewWrites(SectionWrites::Append);
+    ExchangeWrites(io, w);
+    limit = project ? &project->limit : 0;
+    // Every path is made from the name.
+    qz_snprintf(filePath, sizeof filePath, "%s%s.szd", kDataFolder, name);
+    qz_snprintf(backupPath, sizeof backupPath, "%s%s.szd", kBackupFolder, name);
+    if (!io.ok || io.pos != total - kStateHeader - 2 || !ValidSectionName(name) ||
+        !StateInRange(r, w)) {
         MsgBox("载入未完成测段文件失败");
         ResetToNone();
         return 0;
     }
     char tail[96] = "";
-    if (fileLen > recordLength && !CutRecordTail(tail, sizeof tail)) {
+    if (!ResumeRecord(w, tail, sizeof tail)) {
         MsgBox("载入未完成测段文件失败");
         ResetToNone();
         return 0;
     }
-    f = OpenFile(filePath, "r", "");
-    int read = f && readline(SystemBuf, f, '\n', kSystemBufSize) >= 0 &&
-               readline(SystemBuf, f, '\n', kSystemBufSize) >= 0 && project &&
-               project->LoadFromFile(f);
-    if (f) qz_fclose(f);
-    if (!read) {
-        MsgBox("载入未完成测段文件失败");
+    if (w.op == SectionWrites::End || w.op == SectionWrites::Abandon) {
+        // The operation was under way: it is finished, not reopened.
+        int done = CloseWrites(w);
+        if (done)
+            MsgBox(w.op == SectionWrites::End ? "断电前测段已结束，结束记录已补全"
+                                              : "断电前测段已作废，作废记录已补全");
         ResetToNone();
         return 0;
     }
-    SyncSection();
     MsgBox("发现未完成测段，系统自动读入成功");
-    if (fileLen > recordLength) {
+    if (tail[0]) {
         // Tell the observer what the cut lost.
         long n = 0;
         char mark[8] = "";
-        char text[128];
+        char text[128] = "";
         if (qz_sscanf(tail, "<测站 编号=\"%ld", &n) == 1)
             qz_snprintf(text, sizeof text, "断电前第%ld站未记录完整，请重测该站", n);
-        else if (qz_sscanf(tail, "<观测事件 标记=\"%3[^\"]", mark) == 1)
+        else if (qz_sscanf(tail, "<观测事件 标记=\"%3[^\" ]", mark) == 1)
             qz_snprintf(text, sizeof text, "断电前事件%s未记录完整，请重新操作", mark);
         else if (strncmp(tail, "<测段小结", strlen("<测段小结")) == 0)
             qz_snprintf(text, sizeof text, "断电前测段结束未记录完整，请重新结束测段");
@@ -388,54 +733,199 @@ int LevelSection::LoadStatsVar() {
     return 1;
 }
 
+int LevelSection::ResumeRecord(SectionWrites& w, char* tail, int size) {
+    tail[0] = 0;
+    if (!FileExists(filePath)) {
+        if (w.op == SectionWrites::Abandon) {
+            // Cut after the record file went: its copy is all there is.
+            char copy[32];
+            char name[9];
+            SectionName(name);
+            qz_snprintf(copy, sizeof copy, "%s%s%d", kDataFolder, name, w.copyNumber);
+            return FileExists(copy);
+        }
+        // The head was cut before its file took its name.
+        char stage[32];
+        StagePath(*this, stage, sizeof stage);
+        short crc;
+        unsigned long len;
+        if (!(w.length == 0 && PrefixCrc(stage, recordLength, &crc, &len) && len == recordLength &&
+              (unsigned short)crc == recordCheck && PutInPlace(stage, filePath)))
+            return 0;
+    }
+    // The project of the record file (its head's second line on), for the
+    // stations' reading scale and everything after the resume.
+    int* f = OpenFile(filePath, "r", "");
+    int read = f && readline(SystemBuf, f, '\n', kSystemBufSize) >= 0 &&
+               readline(SystemBuf, f, '\n', kSystemBufSize) >= 0 && project &&
+               project->LoadFromFile(f);
+    if (f) qz_fclose(f);
+    if (!read) return 0;
+    SyncSection();
+    // The record as it was before the writes in progress, and what it holds
+    // with them: the counts and sums must be the state's.
+    unsigned long base = w.length ? w.baseLength : recordLength;
+    unsigned short baseCheck = w.length ? w.baseCheck : recordCheck;
+    static Tally t;
+    memset(&t, 0, sizeof t);
+    t.lines = TwoLines() ? 2 : 1;
+    t.scale = station->readingScale;
+    static LineSplitter lines;
+    lines.used = 0;
+    lines.handler = TallyLine;
+    lines.context = &t;
+    short crc = 0;
+    unsigned long fileLen = 0;
+    if (!PrefixCrc(filePath, base, &crc, &fileLen, &lines) || (unsigned short)crc != baseCheck)
+        return 0;
+    if (t.summary) return 0;
+    lines.Feed((const unsigned char*)w.elements, w.length);
+    lines.Flush();
+    if (t.bad || t.events != eventCount || t.stations != stationCount ||
+        t.rollbacks != rollbackCount || !Agrees(distanceSum, t.sums.line[0].distance) ||
+        !Agrees(distDiffSum, t.sums.line[0].distDiff) ||
+        !Agrees(heightSum, t.sums.line[0].height) ||
+        !Agrees(rightDistanceSum, t.sums.line[1].distance) ||
+        !Agrees(rightDistDiffSum, t.sums.line[1].distDiff) ||
+        !Agrees(rightHeightSum, t.sums.line[1].height))
+        return 0;
+    // The elements: in place, or cut short (torn or missing); bytes of
+    // their place that differ from them are a changed record file.
+    unsigned long present = fileLen < recordLength ? fileLen : recordLength;
+    if (present > base) {
+        f = OpenFile(filePath, "rb", "");
+        if (!f) return 0;
+        _Lseek(f, base, 0);
+        int n = (int)(present - base), same = 1;
+        char chunk[256];
+        for (int done = 0; same && done < n; done += sizeof chunk) {
+            int want = n - done < (int)sizeof chunk ? n - done : (int)sizeof chunk;
+            same =
+                (int)_Fread(chunk, want, f) == want && memcmp(chunk, w.elements + done, want) == 0;
+        }
+        qz_fclose(f);
+        if (!same) return 0;
+    }
+    if (fileLen > recordLength) {
+        if (!CutRecordTail(recordLength, 1, tail, size)) return 0;
+    } else if (fileLen < recordLength && !ApplyWrites(w)) {
+        return 0;
+    }
+    if (w.op == SectionWrites::MarkTie) {
+        char path[32];
+        UdPath(path, w.udPrefix, w.udNumber);
+        if (!FileHolds(path, w.ud, w.udLength)) {
+            FileBytes bytes = {w.ud, w.udLength};
+            if (!ReplaceFile(path, WriteBytes, &bytes)) return 0;
+        }
+    }
+    return 1;
+}
+
+// ---- transactions ----
+
+int LevelSection::Commit(SectionRecord& next, SectionWrites& w) {
+    if (!w.fits || recordLength + w.length >= 0x7FFFFFFFul) {
+        WarnWriteFailed();
+        return 0;
+    }
+    w.baseLength = recordLength;
+    w.baseCheck = recordCheck;
+    next.recordLength = recordLength + w.length;
+    next.recordCheck = Crc16(recordCheck, w.elements, w.length);
+    if (!WriteStateFile(next, &w)) {
+        WarnWriteFailed();
+        return 0;
+    }
+    if (!ApplyWrites(w)) {
+        // Back to what the record file held: its end cut off again, the
+        // state file as it was.
+        CutRecordTail(recordLength, 0, 0, 0);
+        WriteStateFile(*this, 0);
+        WarnWriteFailed();
+        return 0;
+    }
+    static_cast<SectionRecord&>(*this) = next;
+    if (w.op == SectionWrites::End || w.op == SectionWrites::Abandon) return CloseWrites(w);
+    return 1;
+}
+
+int LevelSection::ApplyWrites(const SectionWrites& w) {
+    int* f = OpenFile(filePath, "a+", "");
+    if (f && _Lseek(f, 0, 2) != w.baseLength) {
+        // A torn or failed append of these elements: cut off, written again.
+        qz_fclose(f);
+        f = CutRecordTail(w.baseLength, 0, 0, 0) ? OpenFile(filePath, "a+", "") : 0;
+    }
+    if (!f) return 0;
+    int ok = _Fwrite((void*)w.elements, w.length, f) == w.length;
+    if (qz_fclose(f) != 0) ok = 0;
+    if (ok && w.op == SectionWrites::MarkTie) {
+        char path[32];
+        UdPath(path, w.udPrefix, w.udNumber);
+        FileBytes bytes = {w.ud, w.udLength};
+        ok = ReplaceFile(path, WriteBytes, &bytes);
+    }
+    return ok;
+}
+
+int LevelSection::CloseWrites(const SectionWrites& w) {
+    int done = 1;
+    if (w.op == SectionWrites::End) {
+        if (!MakeBakFile()) MsgBox("测段备份文件写入失败，请检查存储空间");
+    } else {
+        char name[9];
+        SectionName(name);
+        qz_snprintf(backupPath, sizeof backupPath, "%s%s%d", kDataFolder, name, w.copyNumber);
+        // The record file goes before the state file: a cut between them
+        // finishes the abandoning again, never leaves the name in use.
+        if (FileExists(filePath)) {
+            if (MakeBakFile()) {
+                _Remove(filePath);
+            } else {
+                // Without a good copy the record file stays where it is.
+                MsgBox("作废测段备份失败，测段文件已保留");
+                done = 0;
+            }
+        }
+    }
+    _Remove((char*)SystemTempFile);
+    state = SectionNone;
+    return done;
+}
+
 // ---- record file ----
 
-int LevelSection::CutRecordTail(char* tail, int size) {
+int LevelSection::CutRecordTail(unsigned long keep, int keepTail, char* tail, int size) {
     int* f = OpenFile(filePath, "rb", "");
     if (!f) return 0;
     unsigned long total = _Lseek(f, 0, 2);
-    if (total <= recordLength) {
+    if (total <= keep) {
         qz_fclose(f);
-        return total == recordLength;
+        return total == keep;
     }
     char name[9];
     SectionName(name);
     char tailPath[40], stage[32];
     StagePath(*this, stage, sizeof stage);
-    char pattern[32];
-    qz_snprintf(pattern, sizeof pattern, "%s%s.t%%02d", kBackupFolder, name);
-    int ok = FreeName(tailPath, sizeof tailPath, pattern);
-    ok = ok && CopyRange(f, recordLength, total, tailPath);
+    int ok = 1;
+    if (keepTail) {
+        char pattern[32];
+        qz_snprintf(pattern, sizeof pattern, "%s%s.t%%02d", kBackupFolder, name);
+        ok = FreeName(tailPath, sizeof tailPath, pattern) && CopyRange(f, keep, total, tailPath);
+    }
     if (ok && tail && size > 0) {
-        _Lseek(f, recordLength, 0);
+        _Lseek(f, keep, 0);
         if (readline(tail, f, '\n', size) < 0) tail[0] = 0;
     }
-    ok = ok && CopyRange(f, 0, recordLength, stage);
+    ok = ok && CopyRange(f, 0, keep, stage);
     qz_fclose(f);
     return ok && PutInPlace(stage, filePath);
 }
 
-int* LevelSection::OpenRecord() {
-    int* f = OpenFile(filePath, "a+", "");
-    if (f && _Lseek(f, 0, 2) != recordLength) {
-        qz_fclose(f);
-        f = CutRecordTail(0, 0) ? OpenFile(filePath, "a+", "") : 0;
-    }
-    if (!f) WarnWriteFailed();
-    return f;
-}
-
-int LevelSection::CloseRecord(int* file, int ok) {
-    if (qz_fclose(file) != 0) ok = 0;
-    if (ok && SaveSystemVar()) return 1;
-    WarnWriteFailed();
-    CutRecordTail(0, 0);
-    return 0;
-}
-
 int LevelSection::SaveHead() {
-    short saved = checkValue;
-    checkValue = (short)(FieldRand() % 17024);
+    SectionRecord next = *this;
+    next.checkValue = (short)(FieldRand() % 17024);
     char stage[32];
     StagePath(*this, stage, sizeof stage);
     int* f = OpenFile(stage, "w", "");
@@ -443,11 +933,12 @@ int LevelSection::SaveHead() {
     const char* sn = pda.GetSn();
     const char* type = pda.GetType();
     ok = ok && qz_fprintf(f, "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n");
-    ok = ok && qz_fprintf(f,
-                          "<测段 标志=\"%3s\" 起测点=\"%s\" 前尺号码=\"%s\" 后尺号码=\"%s\" "
-                          "数据加密方法=\"kvexencypt4\" 加密校验=\"%d\" 记录程序=\"kvexlevel09gb "
-                          "2.1\" 记录器编号=\"%s\" 记录器型号=\"%s\" ",
-                          sectionMark, startPoint, frontStaffNo, backStaffNo, checkValue, sn, type);
+    ok = ok &&
+         qz_fprintf(f,
+                    "<测段 标志=\"%3s\" 起测点=\"%s\" 前尺号码=\"%s\" 后尺号码=\"%s\" "
+                    "数据加密方法=\"kvexencypt4\" 加密校验=\"%d\" 记录程序=\"kvexlevel09gb "
+                    "2.1\" 记录器编号=\"%s\" 记录器型号=\"%s\" ",
+                    sectionMark, startPoint, frontStaffNo, backStaffNo, next.checkValue, sn, type);
     if (limit && limit->isCheckTime)
         ok = ok &&
              qz_fprintf(f, "起测点经度=\"%lg\" 起测点纬度=\"%lg\" ", startLongitude, startLatitude);
@@ -455,40 +946,39 @@ int LevelSection::SaveHead() {
         const char* text = FormatString("%s %s %s %s %s %s %s %lg %lg %lg %lg", sectionMark,
                                         startPoint, endPoint, frontStaffNo, backStaffNo, sn, type,
                                         startLongitude, startLatitude, endLongitude, endLatitude);
-        ok = qz_fprintf(f, "加密数据=\"%s\" ", base64_encode(text, &checkValue));
+        ok = qz_fprintf(f, "加密数据=\"%s\" ", base64_encode(text, &next.checkValue));
     }
     ok = ok && qz_fprintf(f, ">\n");
-    ok = ok && project && project->SaveToFile(f, &checkValue);
+    ok = ok && project && project->SaveToFile(f, &next.checkValue);
     if (f && qz_fclose(f) != 0) ok = 0;
     // The state file first, then the name: a cut before the rename is
     // finished by the resume, a cut before the state file leaves no section.
-    if (ok && WriteState(stage) && PutInPlace(stage, filePath)) return 1;
+    short crc = 0;
+    ok = ok && PrefixCrc(stage, ~0ul, &crc, &next.recordLength);
+    next.recordCheck = (unsigned short)crc;
+    if (ok && WriteStateFile(next, 0) && PutInPlace(stage, filePath)) {
+        static_cast<SectionRecord&>(*this) = next;
+        return 1;
+    }
     _Remove((char*)SystemTempFile);
     _Remove(stage);
-    checkValue = saved;
     WarnWriteFailed();
     return 0;
 }
 
-int LevelSection::SaveMsg(const char* mark, double p1, double p2, const char* content, bool stamp) {
-    return WriteEvent(mark, p1, p2, content, stamp, stationCount);
-}
-
-int LevelSection::WriteEvent(const char* mark, double p1, double p2, const char* content,
-                             bool stamp, int number) {
-    if (!mark) return 0;
-    short savedCheck = checkValue;
-    char savedTime[sizeof info.time];
-    CopyText(savedTime, info.time, sizeof savedTime);
-    eventCount += 1;
+int LevelSection::AddEvent(SectionRecord& next, SectionWrites& w, const char* mark, double p1,
+                           double p2, const char* content, bool stamp, int number) const {
+    if (!mark) {
+        w.fits = 0;
+        return 0;
+    }
+    clsLevelInfo& info = next.info;
+    next.eventCount += 1;
     if (stamp) sz_getformattime("%Y%m%d%H%M", info.time);
-    int* f = OpenRecord();
-    int ok = f != 0;
     const RecordElement& e = kEventElement;
-    ok = ok &&
-         qz_fprintf(f, "<%s %s=\"%-3s\" %s=\"%s\" %s=\"%d\"", e.tag, AttrName(e, kEventMark), mark,
-                    AttrName(e, kEventTime), info.time, AttrName(e, kEventStation), number);
-    if (ok && strncmp(mark, "SA", 2) != 0) {
+    PutText(w, false, "<%s %s=\"%-3s\" %s=\"%s\" %s=\"%d\"", e.tag, AttrName(e, kEventMark), mark,
+            AttrName(e, kEventTime), info.time, AttrName(e, kEventStation), number);
+    if (strncmp(mark, "SA", 2) != 0) {
         // The conditions in their written order, each with its flag.
         static const enumInfoFlag kFlags[kEventConditions] = {
             InfoImage,     InfoTemperature,   InfoWeather, InfoCloud, InfoSun,
@@ -496,29 +986,32 @@ int LevelSection::WriteEvent(const char* mark, double p1, double p2, const char*
         const char* const conditions[kEventConditions] = {
             info.image,     info.temperature,   info.weather, info.cloud, info.sunDirection,
             info.windSpeed, info.windDirection, info.road,    info.soil};
-        for (int i = 0; ok && i < kEventConditions; ++i)
+        for (int i = 0; i < kEventConditions; ++i)
             if (info.CheckFlag(kFlags[i]))
-                ok = qz_fprintf(f, " %s=\"%s\"", AttrName(e, kEventImage + i), conditions[i]);
-        if (ok && p1 != kNoParam) ok = qz_fprintf(f, " %s=\"%lg\"", AttrName(e, kEventP1), p1);
-        if (ok && p2 != kNoParam) ok = qz_fprintf(f, " %s=\"%lg\"", AttrName(e, kEventP2), p2);
+                PutText(w, false, " %s=\"%s\"", AttrName(e, kEventImage + i), conditions[i]);
+        if (p1 != kNoParam) PutText(w, false, " %s=\"%lg\"", AttrName(e, kEventP1), p1);
+        if (p2 != kNoParam) PutText(w, false, " %s=\"%lg\"", AttrName(e, kEventP2), p2);
         static char text[256];
         EventProtectedText(text, sizeof text, mark, info.time, number, conditions, p1, p2,
                            limit && BeginsWith(limit->conditionRecord, "全"));
-        ok = ok && qz_fprintf(f, " %s=\"%s\" ", AttrName(e, kEventData),
-                              base64_encode(text, &checkValue));
+        PutText(w, false, " %s=\"%s\" ", AttrName(e, kEventData),
+                base64_encode(text, &next.checkValue));
     }
     if (!content)
-        ok = ok && qz_fprintf(f, " />\n");
+        PutText(w, false, " />\n");
     else
-        ok = ok && qz_fprintf(f, " >\n%s\n</%s>\n", base64_encode(content, &checkValue), e.tag);
-    if (f && CloseRecord(f, ok)) return 1;
-    eventCount -= 1;
-    checkValue = savedCheck;
-    CopyText(info.time, savedTime, sizeof info.time);
-    return 0;
+        PutText(w, false, " >\n%s\n</%s>\n", base64_encode(content, &next.checkValue), e.tag);
+    return w.fits;
 }
 
-int LevelSection::SaveStationData(const char* attrs) {
+int LevelSection::SaveMsg(const char* mark, double p1, double p2, const char* content, bool stamp) {
+    SectionRecord next = *this;
+    SectionWrites& w = NewWrites(SectionWrites::Append);
+    AddEvent(next, w, mark, p1, p2, content, stamp, stationCount);
+    return Commit(next, w);
+}
+
+int LevelSection::AddStation(SectionRecord& next, SectionWrites& w, const char* attrs) const {
     static char text[2 * LevelStation::kDataTextSize + 32];
     CopyText(text, station->SaveToStr(), sizeof text);
     if (TwoLines()) {
@@ -528,81 +1021,77 @@ int LevelSection::SaveStationData(const char* attrs) {
     char now[20];
     size_t used = strlen(text);
     qz_snprintf(text + used, sizeof text - used, " %s", sz_getformattime("%H%M%S", now));
-    if (TemperatureStation(stationCount)) {
+    if (TemperatureStation(next.stationCount)) {
         used = strlen(text);
         qz_snprintf(text + used, sizeof text - used, " %.2lf", station->staffTemperature);
     }
-    short saved = checkValue;
-    int* f = OpenRecord();
     const RecordElement& e = kStationElement;
-    int ok = f && qz_fprintf(f, "<%s %s=\"%d\"%s>%s </%s>\n", e.tag, AttrName(e, kStationNumber),
-                             stationCount, attrs ? attrs : "",
-                             EncyptStr(text, stationCount, &checkValue), e.tag);
-    if (f && CloseRecord(f, ok)) return 1;
-    checkValue = saved;
-    return 0;
+    return PutText(w, false, "<%s %s=\"%d\"%s>%s </%s>\n", e.tag, AttrName(e, kStationNumber),
+                   next.stationCount, attrs ? attrs : "",
+                   EncyptStr(text, next.stationCount, &next.checkValue), e.tag);
 }
 
-int LevelSection::SaveEnd() {
+int LevelSection::SaveStationData(const char* attrs) {
+    SectionRecord next = *this;
+    SectionWrites& w = NewWrites(SectionWrites::Append);
+    AddStation(next, w, attrs);
+    return Commit(next, w);
+}
+
+int LevelSection::AddSummary(SectionRecord& next, SectionWrites& w) const {
+    const SectionRecord& r = next;
     char coords[96] = "";
     if (limit && limit->isCheckTime)
         qz_snprintf(coords, sizeof coords, " %s=\"%lg\" %s=\"%lg\"",
-                    AttrName(kSummaryElement, kSummaryEndLongitude), endLongitude,
-                    AttrName(kSummaryElement, kSummaryEndLatitude), endLatitude);
-    double km = JiouCut(distanceSum / 1000, 2);
-    short saved = checkValue;
-    int* f = OpenRecord();
-    int ok = f != 0;
-    if (ok && !TwoLines()) {
-        const char* data =
-            base64_encode(FormatString("%lf %.5lf %.2lf %d %d %d %d", distDiffSum, heightSum, km,
-                                       errorStations, rollbackCount, eventCount, stationCount),
-                          &checkValue);
-        const RecordElement& e = kSummaryElement;
-        ok = qz_fprintf(f, "<%s %s=\"%s\"%s %s=\"%lf\" %s=\"%.5lf\" %s=\"%.2lfkm\"", e.tag,
-                        AttrName(e, kSummaryEndPoint), endPoint, coords,
-                        AttrName(e, kSummaryDistDiff), distDiffSum, AttrName(e, kSummaryHeight),
-                        heightSum, AttrName(e, kSummaryDistance), km) &&
-             qz_fprintf(f, " %s=\"%d\" %s=\"%d\" %s=\"%d\" %s=\"%d\" %s=\"%s\" />\n",
-                        AttrName(e, kSummaryErrors), errorStations, AttrName(e, kSummaryRollbacks),
-                        rollbackCount, AttrName(e, kSummaryEvents), eventCount,
-                        AttrName(e, kSummaryStations), stationCount, AttrName(e, kSummaryData),
-                        data);
-    } else if (ok) {
-        double kmR = JiouCut(rightDistanceSum / 1000, 2);
+                    AttrName(kSummaryElement, kSummaryEndLongitude), r.endLongitude,
+                    AttrName(kSummaryElement, kSummaryEndLatitude), r.endLatitude);
+    double km = JiouCut(r.distanceSum / 1000, 2);
+    if (!TwoLines()) {
         const char* data = base64_encode(
-            FormatString("%lf %.5lf %.2lf %d %lf %.5lf %.2lf %d %d %d %d %s %lg %lg", distDiffSum,
-                         heightSum, km, errorStations, rightDistDiffSum, rightHeightSum, kmR,
-                         rightErrorStations, rollbackCount, eventCount, stationCount, endPoint,
-                         endLongitude, endLatitude),
-            &checkValue);
+            FormatString("%lf %.5lf %.2lf %d %d %d %d", r.distDiffSum, r.heightSum, km,
+                         r.errorStations, r.rollbackCount, r.eventCount, r.stationCount),
+            &next.checkValue);
+        const RecordElement& e = kSummaryElement;
+        PutText(w, false, "<%s %s=\"%s\"%s %s=\"%lf\" %s=\"%.5lf\" %s=\"%.2lfkm\"", e.tag,
+                AttrName(e, kSummaryEndPoint), r.endPoint, coords, AttrName(e, kSummaryDistDiff),
+                r.distDiffSum, AttrName(e, kSummaryHeight), r.heightSum,
+                AttrName(e, kSummaryDistance), km);
+        PutText(w, false, " %s=\"%d\" %s=\"%d\" %s=\"%d\" %s=\"%d\" %s=\"%s\" />\n",
+                AttrName(e, kSummaryErrors), r.errorStations, AttrName(e, kSummaryRollbacks),
+                r.rollbackCount, AttrName(e, kSummaryEvents), r.eventCount,
+                AttrName(e, kSummaryStations), r.stationCount, AttrName(e, kSummaryData), data);
+    } else {
+        double kmR = JiouCut(r.rightDistanceSum / 1000, 2);
+        const char* data = base64_encode(
+            FormatString("%lf %.5lf %.2lf %d %lf %.5lf %.2lf %d %d %d %d %s %lg %lg", r.distDiffSum,
+                         r.heightSum, km, r.errorStations, r.rightDistDiffSum, r.rightHeightSum,
+                         kmR, r.rightErrorStations, r.rollbackCount, r.eventCount, r.stationCount,
+                         r.endPoint, r.endLongitude, r.endLatitude),
+            &next.checkValue);
         const RecordElement& e = kTwoLineSummaryElement;
-        ok = qz_fprintf(f, "<%s %s=\"%lf\" %s=\"%.5lf\" %s=\"%.2lfkm\" %s=\"%d\"", e.tag,
-                        AttrName(e, kSummaryLeftDistDiff), distDiffSum,
-                        AttrName(e, kSummaryLeftHeight), heightSum,
-                        AttrName(e, kSummaryLeftDistance), km, AttrName(e, kSummaryLeftErrors),
-                        errorStations) &&
-             qz_fprintf(f, " %s=\"%lf\" %s=\"%.5lf\" %s=\"%.2lfkm\" %s=\"%d\"",
-                        AttrName(e, kSummaryRightDistDiff), rightDistDiffSum,
-                        AttrName(e, kSummaryRightHeight), rightHeightSum,
-                        AttrName(e, kSummaryRightDistance), kmR, AttrName(e, kSummaryRightErrors),
-                        rightErrorStations) &&
-             // Two blanks before the protected data, as this element has always had.
-             qz_fprintf(f, " %s=\"%d\" %s=\"%d\" %s=\"%d\"  %s=\"%s\" />\n",
-                        AttrName(e, kSummary2Rollbacks), rollbackCount,
-                        AttrName(e, kSummary2Events), eventCount, AttrName(e, kSummary2Stations),
-                        stationCount, AttrName(e, kSummary2Data), data);
+        PutText(w, false, "<%s %s=\"%lf\" %s=\"%.5lf\" %s=\"%.2lfkm\" %s=\"%d\"", e.tag,
+                AttrName(e, kSummaryLeftDistDiff), r.distDiffSum, AttrName(e, kSummaryLeftHeight),
+                r.heightSum, AttrName(e, kSummaryLeftDistance), km, AttrName(e, kSummaryLeftErrors),
+                r.errorStations);
+        PutText(w, false, " %s=\"%lf\" %s=\"%.5lf\" %s=\"%.2lfkm\" %s=\"%d\"",
+                AttrName(e, kSummaryRightDistDiff), r.rightDistDiffSum,
+                AttrName(e, kSummaryRightHeight), r.rightHeightSum,
+                AttrName(e, kSummaryRightDistance), kmR, AttrName(e, kSummaryRightErrors),
+                r.rightErrorStations);
+        // Two blanks before the protected data, as this element has always had.
+        PutText(w, false, " %s=\"%d\" %s=\"%d\" %s=\"%d\"  %s=\"%s\" />\n",
+                AttrName(e, kSummary2Rollbacks), r.rollbackCount, AttrName(e, kSummary2Events),
+                r.eventCount, AttrName(e, kSummary2Stations), r.stationCount,
+                AttrName(e, kSummary2Data), data);
     }
-    ok = ok && qz_fprintf(f, "</测段>");
-    if (f && qz_fclose(f) != 0) ok = 0;
-    // The state file keeps describing the file without its summary until
-    // the section is closed (the caller removes it): a cut before that
-    // resumes the section at its end.
-    if (ok) return 1;
-    if (f) CutRecordTail(0, 0);
-    checkValue = saved;
-    WarnWriteFailed();
-    return 0;
+    return PutText(w, false, "</测段>");
+}
+
+int LevelSection::SaveEnd() {
+    SectionRecord next = *this;
+    SectionWrites& w = NewWrites(SectionWrites::End);
+    AddSummary(next, w);
+    return Commit(next, w);
 }
 
 int LevelSection::GetStation(int n) {
@@ -653,51 +1142,33 @@ int LevelSection::MakeBakFile() {
 int LevelSection::MakeBdFileName() {
     char name[9];
     SectionName(name);
-    for (int n = 0; n < 10000; ++n) {
-        qz_snprintf(backupPath, sizeof backupPath, "%s%s%d", kDataFolder, name, n);
-        if (!FileExists(backupPath)) return 1;
-    }
-    return 0;
+    int n = FreeCopyNumber(name);
+    if (n < 0) return 0;
+    qz_snprintf(backupPath, sizeof backupPath, "%s%s%d", kDataFolder, name, n);
+    return 1;
 }
 
 // ---- upper/lower-mark result ----
 
 char* makeudfilename(char* buf, const char* pointName) {
-    // At most 6 bytes, never half a two-byte character; a single-byte
-    // character that a file name cannot hold (a folder separator would put
-    // the file elsewhere) becomes '_'.
     char prefix[7];
-    CopyText(prefix, pointName, sizeof prefix);
-    for (char* p = prefix; *p; p += GbkCharBytes(p))
-        if (GbkCharBytes(p) == 1 && ((unsigned char)*p < 0x20 || strchr("\\/:*?\"<>|", *p)))
-            *p = '_';
+    UdPrefix(prefix, pointName);
     for (int k = 1; k <= 99; ++k) {
-        qz_snprintf(buf, 32, "%s%s%02d.ud", kDataFolder, prefix, k);
+        UdPath(buf, prefix, k);
         if (!FileExists(buf)) return buf;
     }
     return 0;
 }
 
-namespace {
-
-struct UdFile {
-    LevelSection* section;
-    const char* pointName;
-    double height;
-};
-
-int WriteUdFile(int* f, void* context) {
-    const UdFile& u = *(const UdFile*)context;
-    const LevelSection& s = *u.section;
-    const LevelProject& p = *s.project;
+int LevelSection::AddUdFile(SectionWrites& w, const char* pointName, double height) const {
+    const LevelProject& p = *project;
     short chain = 0;
-    int ok = qz_fprintf(f, "%s\n", u.pointName);
-    ok = ok && qz_fprintf(f, "仪器名称: %10s  仪器编号: %10s\n观 测 者: %10s  记 录 者: %10s\n",
-                          p.instrument.type, p.instrument.number, p.observer, p.recorder);
-    ok =
-        ok && qz_fprintf(f, "快尺号码: %10s  慢尺号码: %10s\n", p.staff.staff1No, p.staff.staff2No);
+    PutText(w, true, "%s\n", pointName);
+    PutText(w, true, "仪器名称: %10s  仪器编号: %10s\n观 测 者: %10s  记 录 者: %10s\n",
+            p.instrument.type, p.instrument.number, p.observer, p.recorder);
+    PutText(w, true, "快尺号码: %10s  慢尺号码: %10s\n", p.staff.staff1No, p.staff.staff2No);
     int manual = p.instrument.readTypeCode == GbkCharCode("输");
-    LevelStation* both[2] = {s.station, s.station2};
+    LevelStation* both[2] = {station, station2};
     for (int k = 1; k <= 2; ++k) {
         LevelStation* st = both[k - 1];
         char line[128];
@@ -709,27 +1180,40 @@ int WriteUdFile(int* f, void* context) {
             qz_snprintf(line, sizeof line, "%03d%12.1lf%06ld%06ld%12.1lf%06ld%06ld", k,
                         st->backDistance, st->backBasic, st->frontBasic, st->frontDistance,
                         st->frontAux, st->backAux);
-        ok = ok && qz_fprintf(f, "%s\n", EncyptStr(line, k, &chain));
+        PutText(w, true, "%s\n", EncyptStr(line, k, &chain));
     }
-    const clsLevelInfo& i = s.info;
+    const clsLevelInfo& i = info;
     char now[20];
-    ok =
-        ok && qz_fprintf(f, "%14s%3d%5s%c%c %c %c%c%c%c%c\n", sz_getformattime("%Y%y%m%d%H%M", now),
-                         s.stationCount, i.temperature, FirstByte(i.weather), FirstByte(i.cloud),
-                         FirstByte(i.image), FirstByte(i.sunDirection), FirstByte(i.windDirection),
-                         FirstByte(i.windSpeed), FirstByte(i.road), FirstByte(i.soil));
-    ok = ok && qz_fprintf(f, "%.5lfm", JiouCut(u.height, 5));
-    return ok ? 1 : 0;
+    PutText(w, true, "%14s%3d%5s%c%c %c %c%c%c%c%c\n", sz_getformattime("%Y%y%m%d%H%M", now),
+            stationCount, i.temperature, FirstByte(i.weather), FirstByte(i.cloud),
+            FirstByte(i.image), FirstByte(i.sunDirection), FirstByte(i.windDirection),
+            FirstByte(i.windSpeed), FirstByte(i.road), FirstByte(i.soil));
+    return PutText(w, true, "%.5lfm", JiouCut(height, 5));
 }
-
-}  // namespace
 
 int LevelSection::SaveUdFile(char* pointName, double height) {
     char path[32];
     if (!project || !station || !station2 || !makeudfilename(path, pointName)) return 0;
     // Written whole under a temporary name first: a cut leaves no half file.
-    UdFile u = {this, pointName, height};
-    if (ReplaceFile(path, WriteUdFile, &u)) return 1;
+    SectionWrites& w = NewWrites(SectionWrites::MarkTie);
+    FileBytes bytes = {w.ud, 0};
+    if (AddUdFile(w, pointName, height)) {
+        bytes.size = w.udLength;
+        if (ReplaceFile(path, WriteBytes, &bytes)) return 1;
+    }
     WarnWriteFailed();
     return 0;
+}
+
+int LevelSection::CommitMarkTie(SectionRecord& next, SectionWrites& w, const char* pointName,
+                                double height) {
+    char path[32];
+    if (!makeudfilename(path, pointName)) {
+        MsgBox("上下标志文件名已用完，请先导出并删除旧的标志文件");
+        return 0;
+    }
+    UdPrefix(w.udPrefix, pointName);
+    w.udNumber = (path[strlen(path) - 5] - '0') * 10 + (path[strlen(path) - 4] - '0');
+    AddUdFile(w, pointName, height);
+    return Commit(next, w);
 }

@@ -81,26 +81,15 @@ int LevelSection::StepBack(int endsInterim) {
     int two = TwoLines();
     StationContent(content, sizeof content, "退站", station, two ? station2 : 0);
 
-    // The station leaves the sums in the same state write that records the
-    // event; a failed write puts everything back.
-    const Sums saved = KeepSums();
-    const int savedInterim = interim;
-    SumDistances(*station, -1, &distanceSum, &distDiffSum);
-    heightSum -= station->GetHeight();
-    if (two) {
-        SumDistances(*station2, -1, &rightDistanceSum, &rightDistDiffSum);
-        rightHeightSum -= station2->GetHeight();
-    }
-    stationCount -= 1;
-    rollbackCount += 1;
-    if (endsInterim) interim = 0;
-    if (!WriteEvent("B1 ", kNoParam, kNoParam, content, true, stationCount + 1)) {
-        PutBack(saved);
-        stationCount += 1;
-        rollbackCount -= 1;
-        interim = savedInterim;
-        return 0;
-    }
+    // The station leaves the sums in the same commit that records the event.
+    SectionRecord next = *this;
+    AddToSums(next, -1);
+    next.stationCount -= 1;
+    next.rollbackCount += 1;
+    if (endsInterim) next.interim = 0;
+    SectionWrites& w = NewWrites(SectionWrites::Append);
+    AddEvent(next, w, "B1 ", kNoParam, kNoParam, content, true, stationCount);
+    if (!Commit(next, w)) return 0;
     MsgBox("退一站成功");
     return 1;
 }
@@ -132,26 +121,18 @@ int LevelSection::Interim() {
     prev[0] = station->GetHeight();
     if (two) prev[1] = station2->GetHeight();
 
-    const double saved[] = {lastHeight, prevHeight, rightLastHeight, rightPrevHeight};
-    lastHeight = last[0];
-    prevHeight = prev[0];
-    rightLastHeight = last[1];
-    rightPrevHeight = prev[1];
-    // The interruption takes effect with the last of its events, so a cut
-    // or a failed write in between leaves the line as it was.
-    int ok = !two || SaveMsg("RST", rightLastHeight, rightPrevHeight, 0, true);
-    if (ok) {
-        interim = 1;
-        ok = SaveMsg(two ? "LST" : "ST", lastHeight, prevHeight, 0, true);
-    }
-    if (!ok) {
-        interim = 0;
-        lastHeight = saved[0];
-        prevHeight = saved[1];
-        rightLastHeight = saved[2];
-        rightPrevHeight = saved[3];
-        return 0;
-    }
+    // The interruption and its events ("RST" and "LST" of two lines) in one
+    // commit.
+    SectionRecord next = *this;
+    next.lastHeight = last[0];
+    next.prevHeight = prev[0];
+    next.rightLastHeight = last[1];
+    next.rightPrevHeight = prev[1];
+    next.interim = 1;
+    SectionWrites& w = NewWrites(SectionWrites::Append);
+    if (two) AddEvent(next, w, "RST", last[1], prev[1], 0, true, stationCount);
+    AddEvent(next, w, two ? "LST" : "ST", last[0], prev[0], 0, true, stationCount);
+    if (!Commit(next, w)) return 0;
     MsgBox("间歇成功");
     return 1;
 }
@@ -186,10 +167,13 @@ int LevelSection::ObserveAgain(int index, int attempt, const char* title, double
     return 1;
 }
 
-int LevelSection::SaveCheckEvent(const char* mark, const char* what, const double* h) {
+int LevelSection::SaveCheckEvent(SectionRecord& next, const char* mark, const char* what,
+                                 const double* h) {
     int two = TwoLines();
     StationContent(content, sizeof content, what, station, two ? station2 : 0);
-    return SaveMsg(mark, h[0], two ? h[1] : kNoParam, content, true);
+    SectionWrites& w = NewWrites(SectionWrites::Append);
+    AddEvent(next, w, mark, h[0], two ? h[1] : kNoParam, content, true, stationCount);
+    return Commit(next, w);
 }
 
 int LevelSection::RunInterimCheck() {
@@ -210,10 +194,10 @@ int LevelSection::RunInterimCheck() {
             MsgBox(a == 0 ? "检测末站高差超限，请重新尝试一次"
                           : "检测末站两次超限，请进行次末站检测");
     }
-    if (passed) interim = 0;
-    if (!SaveCheckEvent("C1", "末站", h)) {
-        interim = 1;
-        return 0;
+    {
+        SectionRecord next = *this;
+        if (passed) next.interim = 0;
+        if (!SaveCheckEvent(next, "C1", "末站", h)) return 0;
     }
     if (passed) return 1;
 
@@ -230,24 +214,23 @@ int LevelSection::RunInterimCheck() {
             // back; the roll-back clears the interruption in its own write,
             // and when the observer declines it the line stays interrupted.
             MsgBox("检测次末站成功，程序自动退一站，请从次末站继续观测");
-            if (!SaveCheckEvent("C2", "次末站", h2)) return 0;
+            SectionRecord next = *this;
+            if (!SaveCheckEvent(next, "C2", "次末站", h2)) return 0;
             return CheckTime() && StepBack(1);
         }
         if (verdict == InterimPrevJoint) {
             MsgBox("联合检测合格");
-            interim = 0;
-            if (!SaveCheckEvent("C2", "次末站", h2)) {
-                interim = 1;
-                return 0;
-            }
-            return 1;
+            SectionRecord next = *this;
+            next.interim = 0;
+            return SaveCheckEvent(next, "C2", "次末站", h2);
         }
         if (b == 1) {
             MsgBox("检测次末站超限，请再尝试一次");
             continue;
         }
         MsgBox("检测次末站两次超限,间歇检测失败，程序自动执行测段作废，请重新观测此测段");
-        SaveCheckEvent("C2", "次末站", h2);
+        SectionRecord next = *this;
+        SaveCheckEvent(next, "C2", "次末站", h2);
         // Abandoning keeps a verified copy of everything observed before the
         // record file goes; declined, the line stays interrupted.
         SectionAbandon();

@@ -96,17 +96,18 @@ int LevelSection::ShortTraverseRiver() {
     }
     if (!CheckDistSubSum()) return 0;
 
-    if (!SaveMsg("TR", a.GetHeight(), kNoParam, content, true)) return 0;
-    // Accepted like a station; the state file written with the element
-    // already knows where the crossing is.
+    // The "TR" event and the averaged station in one commit: a crossing never
+    // stands without its station, nor twice.
     a.stationError = a.stationError || b.stationError;
     a.extraAttrs[0] = 0;
-    int savedRiver = riverStation;
-    riverStation = stationCount + 1;
-    if (!AcceptStation()) {
-        riverStation = savedRiver;
-        return 0;
-    }
+    SectionRecord next = *this;
+    SectionWrites& w = NewWrites(SectionWrites::Append);
+    AddEvent(next, w, "TR", a.GetHeight(), kNoParam, content, true, stationCount);
+    next.stationCount += 1;
+    next.riverStation = next.stationCount;
+    AddToSums(next, 1);
+    AddStation(next, w, "");
+    if (!Commit(next, w)) return 0;
     MsgBox("短跨河成功!");
     return 1;
 }
@@ -149,8 +150,11 @@ int LevelSection::UDLeveling() {
     // Tested against the accumulated difference, not added to it.
     if (!CheckDistSubSum()) return 0;
     double h = MarkHeight(h1, h2);
-    if (!SaveMsg("UD", h, kNoParam, content, true)) return 0;
-    if (!SaveUdFile(name, h)) return 0;
+    // The "UD" event and the ".ud" file in one commit.
+    SectionRecord next = *this;
+    SectionWrites& w = NewWrites(SectionWrites::MarkTie);
+    AddEvent(next, w, "UD", h, kNoParam, content, true, stationCount);
+    if (!CommitMarkTie(next, w, name, h)) return 0;
     MsgBox("上下标志联测成功");
     return 1;
 }
@@ -159,12 +163,12 @@ int LevelSection::ChangeNightMode() {
     const char* text = FormatString("是否切换到%s观测模式", nightMode == 0 ? "夜间" : "白天");
     if (MsgBox(text, MsgBoxQuestion) != KeyEnter) return 0;
     if (!info.GetInfo()) return 0;
-    int saved = nightMode;
-    nightMode = nightMode == 0 ? 1 : 0;
-    if (SaveMsg(nightMode == 0 ? "CDS" : "CNS", kNoParam, kNoParam, 0, true)) return 1;
-    // Not recorded: the mode stays what the record file says.
-    nightMode = saved;
-    return 0;
+    SectionRecord next = *this;
+    next.nightMode = nightMode == 0 ? 1 : 0;
+    SectionWrites& w = NewWrites(SectionWrites::Append);
+    AddEvent(next, w, next.nightMode == 0 ? "CDS" : "CNS", kNoParam, kNoParam, 0, true,
+             stationCount);
+    return Commit(next, w);
 }
 
 int LevelSection::RandCondition() {

@@ -292,7 +292,8 @@ TEST_F(IAngleScreen, WriteFailuresAreShown) {
     } cases[] = {
         {"no file handle left", {true, -1, -1, 0}, "i角检测文件写入失败", 0, false},
         {"a write fails after 100 bytes", {false, 100, -1, 0}, "i角检测文件写入失败", 0, false},
-        {"the protected copy fails", {false, 450, -1, 0}, "i角检测加密文件写入", 1, true},
+        // Never a result without its protected copy.
+        {"the protected copy fails", {false, 450, -1, 0}, "i角检测加密文件写入", 0, false},
     };
     for (const Case& c : cases) {
         sim::Harness fresh(Options());
@@ -310,6 +311,7 @@ TEST_F(IAngleScreen, WriteFailuresAreShown) {
         EXPECT_TRUE(Shown(run, c.message)) << c.name << "\n" << Dump(run);
         EXPECT_EQ(ReadWholeFile(fresh.Root() + "/I0906211.ij"), c.resultFile ? kResult : "")
             << c.name;
+        EXPECT_EQ(ReadWholeFile(fresh.Root() + "/I0906211.jm").empty(), !c.resultFile) << c.name;
     }
 }
 

@@ -270,9 +270,18 @@ TEST_F(Special, MarkTieByHand) {
         long shift;  // second observation: 10 units are 0.5 mm
         int recorded;
         const char* height;
-    } cases[] = {{30, 0, nullptr}, {10, 1, "0.45025"}};
+        bool namesTaken;  // bm701.ud to bm799.ud exist: no name is left
+    } cases[] = {{30, 0, nullptr, false}, {10, 0, nullptr, true}, {10, 1, "0.45025", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shift);
+        for (int k = 1; k <= 99; ++k) {
+            char name[32];
+            snprintf(name, sizeof name, "dataszd/bm7%02d.ud", k);
+            if (c.namesTaken)
+                Put(name, "taken");
+            else
+                remove((h.Root() + "/" + name).c_str());
+        }
         std::string record = Slurp(kRecord);
         int events = s.eventCount;
         sim::Run run = Do([&] { return s.UDLeveling(); }, "Enter \"bm7\" Enter " + kConditions +
@@ -286,9 +295,13 @@ TEST_F(Special, MarkTieByHand) {
         EXPECT_DOUBLE_EQ(s.distDiffSum, 0);
         EXPECT_DOUBLE_EQ(s.heightSum, 0);
         if (!c.recorded) {
-            EXPECT_TRUE(Shows(run, "上下标志两次高差之差超过限差，请重新测量"));
+            // Shown, and nothing recorded.
+            EXPECT_TRUE(Shows(run, c.namesTaken ? "上下标志文件名已用完"
+                                                : "上下标志两次高差之差超过限差，请重新测量"))
+                << run.Render();
             EXPECT_EQ(Slurp(kRecord), record);
-            EXPECT_EQ(Slurp("dataszd/bm701.ud"), "");
+            EXPECT_EQ(s.eventCount, events);
+            EXPECT_EQ(Slurp("dataszd/bm701.ud"), c.namesTaken ? "taken" : "");
             continue;
         }
         EXPECT_TRUE(Shows(run, "上下标志联测成功"));

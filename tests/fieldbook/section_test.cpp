@@ -3,6 +3,7 @@
 // end and abandon, the ".ud" files; driven through the harness where a
 // screen is involved.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -668,6 +669,90 @@ TEST_F(Section, ResumeAfterARestart) {
     EXPECT_TRUE(Exists("szdbak/gb2dBN01.tmp"));
 }
 
+// A state file changed on purpose, its own check value made again to match:
+// every path comes from the section's name, every count and sum must be in
+// range and what the record file adds up to. Each is refused with nothing
+// written: the record file, the other files and the state file set aside
+// stay as they were.
+TEST_F(Section, TamperedStateFilesAreRefusedWithNothingOverwritten) {
+    // Another section's record and backup, which a path read from the state
+    // file could have overwritten.
+    Put("dataszd/OTHER001.szd", "other record");
+    Put("szdbak/OTHER001.szd", "other backup");
+    Create();
+    Observe(4);
+    LevelSection& s = *section;
+    const std::string state = Slurp("gb2dBN.tmp");
+    const std::string record = Slurp(kRecord);
+    // Offsets in the state file: an 8-byte header, then the record.
+    enum {
+        kHeight = 8 + 247,
+        kStations = 8 + 279,
+        kEvents = 8 + 235,
+        kRollbacks = 8 + 239,
+        kName = 8 + 206,
+        kErrors = 8 + 26,
+        kDistance = 8 + 263,
+    };
+    auto i32 = [](int v) { return std::string((const char*)&v, 4); };
+    auto f64 = [](double v) { return std::string((const char*)&v, 8); };
+    double height, distance;
+    memcpy(&height, &state[kHeight], 8);
+    memcpy(&distance, &state[kDistance], 8);
+    ASSERT_EQ(height, s.heightSum);
+    ASSERT_EQ(distance, s.distanceSum);
+    int events, stations;
+    memcpy(&events, &state[kEvents], 4);
+    memcpy(&stations, &state[kStations], 4);
+    ASSERT_EQ(events, s.eventCount);
+    ASSERT_EQ(stations, 4);
+    struct Case {
+        const char* what;
+        int offset;
+        std::string bytes;
+    } cases[] = {
+        {"the name of another section", kName, std::string("OTHER001", 8)},
+        {"a name that leaves the data folder", kName, std::string("..\\x\\yz", 8)},
+        {"a roll-back count at the top of its range", kRollbacks, i32(2147483647)},
+        {"a negative station count", kStations, i32(-1)},
+        {"one station more", kStations, i32(5)},
+        {"one event less", kEvents, i32(events - 1)},
+        {"more error stations than stations", kErrors, i32(5)},
+        {"the height sum 1 mm off", kHeight, f64(height + 0.001)},
+        {"the distance sum 1 m off", kDistance, f64(distance + 1)},
+        {"a height sum that is not a number", kHeight, f64(NAN)},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string t = state;
+        t.replace(c.offset, c.bytes.size(), c.bytes);
+        unsigned short check = Crc16(0xFFFF, t.data(), t.size() - 2);
+        t[t.size() - 2] = (char)(check & 0xFF);
+        t[t.size() - 1] = (char)(check >> 8);
+        Put("gb2dBN.tmp", t);
+        LevelProject p2;
+        LevelSection again(&p2);
+        sim::Run run = Do([&] { return again.LoadStatsVar(); }, "Enter Enter");
+        EXPECT_EQ(run.result, 0);
+        EXPECT_TRUE(Shows(run, "载入未完成测段文件失败")) << Dump(run);
+        EXPECT_EQ(again.state, SectionNone);
+        EXPECT_EQ(Slurp(kRecord), record);
+        EXPECT_EQ(Slurp("dataszd/OTHER001.szd"), "other record");
+        EXPECT_EQ(Slurp("szdbak/OTHER001.szd"), "other backup");
+        EXPECT_FALSE(Exists("szdbak/T0303A01.szd"));
+        char aside[32];
+        snprintf(aside, sizeof aside, "szdbak/gb2dBN%02d.tmp", ++k);
+        EXPECT_EQ(Slurp(aside), t);
+    }
+    // Untouched, it resumes.
+    Put("gb2dBN.tmp", state);
+    LevelProject p3;
+    LevelSection again(&p3);
+    EXPECT_EQ(Do([&] { return again.LoadStatsVar(); }, "Enter").result, 1);
+    EXPECT_EQ(again.stationCount, 4);
+}
+
 // A cut after the append and before the state file: the unconfirmed tail is
 // moved beside the backups, the observer is told what to repeat, and the
 // next station continues the chain.
@@ -687,7 +772,7 @@ TEST_F(Section, ResumeCutsAnUnconfirmedTail) {
     } cases[] = {
         {"whole station element", tail, "断电前第4站未记录完整，请重测该站"},
         {"half a station element", tail.substr(0, 25), "断电前第4站未记录完整，请重测该站"},
-        {"half an event", "<观测事件 标记=\"CD \" 时", "断电前事件CD 未记录完整，请重新操作"},
+        {"half an event", "<观测事件 标记=\"CD \" 时", "断电前事件CD未记录完整，请重新操作"},
         {"two bytes", "<测", "断电前最后一条记录未写完，已移至备份目录"},
     };
     int k = 0;
