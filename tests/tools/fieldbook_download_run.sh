@@ -21,6 +21,7 @@ printf '/* The field book: every module comes from its libraries. */\n' > app/fb
   "$arm/fieldbook/libfieldbook_time.a(leveltime.cpp.obj)" \
   "$arm/fieldbook/libfieldbook_util.a(utils.cpp.obj)" \
   "$arm/fieldbook/libfieldbook_codec.a(codec.cpp.obj)" \
+  "$arm/fieldbook/core/libqz_levelcore.a(leveling.cpp.obj)" \
   "$arm/toolkit/libtoolkit.a(armiobase.cpp.obj)" \
   "$arm/toolkit/libtoolkit_text.a(numtext.cpp.obj)" > armbuild.txt)
 [ "$(cat app/dowm.ini)" = fbook.hex ] || { echo "armbuild:"; cat app/armbuild.txt; exit 1; }
