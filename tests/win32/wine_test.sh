@@ -282,10 +282,11 @@ done
 # request's bytes at 480 a second; the framed route each answer within 5 s
 # of its question, the first asked 600 ms after the call. A result must not
 # come before its time, nor more than a margin for starting wine after it:
-# the first program on a newly made line has been seen to take some 11 s
-# more under wine than its documented time (the Linux tests of the same
-# routes hold the documented times exactly); what this checks is that a
-# silent or noisy line never holds a Windows program for good.
+# on a newly made silent line the first legacy send (hcdown.exe) has been
+# seen to end some 11 s late under wine, a second one on the same line on
+# time; the cause is not found (the Linux tests of the same routes hold the
+# documented times exactly). What this checks is that a silent or noisy
+# line never holds a Windows program for good.
 ms() { date +%s%3N; }
 within() {  # what, documented ms, ms taken
   if [ "$3" -ge "$2" ] && [ "$3" -le $(($2 + 15000)) ]; then pass "$1 after $3 ms (due at $2)"
