@@ -459,20 +459,28 @@ int LevelSection::FinishSection() {
     return Commit(next, w);
 }
 
-int LevelSection::SectionAbandon() {
+int LevelSection::ConfirmAbandon() {
     char text[200];
     qz_snprintf(text, sizeof text,
                 "是否作废当前测段？如果作废，则%s至当前测站的观测数据需要重新观测？", startPoint);
-    if (MsgBox(text, MsgBoxOkCancel) == KeyEsc) return 0;
+    return MsgBox(text, MsgBoxOkCancel) != KeyEsc;
+}
+
+int LevelSection::SectionAbandon() {
+    if (!ConfirmAbandon()) return 0;
     return DiscardSection();
 }
 
 int LevelSection::DiscardSection() {
-    // "SA" and the summary in one commit, which names the abandon copy; the
-    // copy, the removal of the record file and then of the state file
-    // finish it.
     SectionRecord next = *this;
-    SectionWrites& w = NewWrites(SectionWrites::Abandon);
+    return AbandonWith(next, NewWrites(SectionWrites::Abandon));
+}
+
+int LevelSection::AbandonWith(SectionRecord& next, SectionWrites& w) {
+    // "SA" and the summary in one commit with what `w` holds already, which
+    // names the abandon copy; the copy, the removal of the record file and
+    // then of the state file finish it.
+    w.op = SectionWrites::Abandon;
     char name[9];
     SectionName(name);
     w.copyNumber = FreeCopyNumber(name);

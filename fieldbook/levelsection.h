@@ -101,7 +101,9 @@ struct SectionRecord {
 // commit, so that a resume can finish an operation a cut interrupted.
 struct SectionWrites {
     enum Op { Append = 0, End = 1, Abandon = 2, MarkTie = 3 };
-    enum { kElementsMax = 2048, kUdMax = 512 };
+    // The most an operation appends: an interim check that steps back, three
+    // events each holding both lines' stations, every condition asked.
+    enum { kElementsMax = 4096, kUdMax = 512 };
     int op;
     // The record file before the elements: its length and check value.
     unsigned long baseLength;
@@ -184,7 +186,8 @@ class LevelSection : public SectionRecord {
     int Interim();
     // "间歇检测": re-observes the last station, then the second-to-last,
     // records "C1"/"C2", clears the interruption, steps back or leads to the
-    // abandoning of the section. 1 when the interruption was cleared.
+    // abandoning of the section; the events and the outcome are one commit.
+    // 1 when the interruption was cleared.
     int InterimCheck();
     // The interim check of the two-line mode. Both lines are observed again
     // at each attempt (left, then right, as in the station loop) and a test
@@ -321,17 +324,26 @@ class LevelSection : public SectionRecord {
     int AskTemperature();
     int ObserveLines(int index);
     // The roll-back after its refusals: confirmation, read-back, conditions,
-    // "B1 " event; `endsInterim` clears the interruption in the same write.
-    int StepBack(int endsInterim);
+    // "B1 " event added to `next` and `w` (which may hold events already),
+    // committed; `endsInterim` clears the interruption in the same commit.
+    // 1 when committed; 0 when declined or left before the commit (nothing
+    // written, `w` as it was); -1 when the commit failed (observer told).
+    int StepBack(SectionRecord& next, SectionWrites& w, int endsInterim);
     // The interim check of one or two lines.
     int RunInterimCheck();
     // Observes station `index` again for the interim check (attempt shown
     // as "第%d次" above `title`); the height differences into h[0] (left or
     // only line) and h[1] (right line). 0 when the observer left.
     int ObserveAgain(int index, int attempt, const char* title, double* h);
-    // The "C1"/"C2" event of the stations just observed again, committed
-    // with `next`.
-    int SaveCheckEvent(SectionRecord& next, const char* mark, const char* what, const double* h);
+    // The "C1"/"C2" event of the stations just observed again, added to
+    // `next` and `w`.
+    int AddCheckEvent(SectionRecord& next, SectionWrites& w, const char* mark, const char* what,
+                      const double* h) const;
+    // The question before an abandoning: 1 when the observer confirmed it.
+    int ConfirmAbandon();
+    // "SA" and the summary added to `next` and `w` (which may hold events
+    // already), committed as an abandoning: as DiscardSection.
+    int AbandonWith(SectionRecord& next, SectionWrites& w);
 };
 
 // The 8-character section name of a record file path (or of the name

@@ -29,7 +29,9 @@ const char kBackupFolder[] = ".\\szdbak\\";
 // short 16 bit, double 64 bit), texts in their full array size with every
 // byte after the terminator zero.
 const unsigned char kStateMagic[4] = {'L', 'S', 'S', 'T'};
-enum { kStateVersion = 2, kStateHeader = 8, kStateMax = 4096 };
+// kStateMax holds the header, the record, the largest writes and the check
+// value.
+enum { kStateVersion = 2, kStateHeader = 8, kStateMax = 5632 };
 
 // What a resume accepts: a section of at most kMaxStations stations and
 // kMaxEvents events, sums a line of that length can reach.

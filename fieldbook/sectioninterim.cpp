@@ -66,10 +66,11 @@ int LevelSection::RollBackStation() {
         MsgBox("间歇状态下不能退站");
         return 0;
     }
-    return StepBack(0);
+    SectionRecord next = *this;
+    return StepBack(next, NewWrites(SectionWrites::Append), 0) > 0;
 }
 
-int LevelSection::StepBack(int endsInterim) {
+int LevelSection::StepBack(SectionRecord& next, SectionWrites& w, int endsInterim) {
     char text[96];
     qz_snprintf(text, sizeof text, "是否执行退一站功能？退一站将会作废%d测站", stationCount);
     if (MsgBox(text, MsgBoxOkCancel) == KeyEsc) return 0;
@@ -78,18 +79,18 @@ int LevelSection::StepBack(int endsInterim) {
         return 0;
     }
     if (!info.GetInfo()) return 0;
+    // The conditions just asked are the event's.
+    next.info = info;
     int two = TwoLines();
     StationContent(content, sizeof content, "退站", station, two ? station2 : 0);
 
     // The station leaves the sums in the same commit that records the event.
-    SectionRecord next = *this;
     AddToSums(next, -1);
     next.stationCount -= 1;
     next.rollbackCount += 1;
     if (endsInterim) next.interim = 0;
-    SectionWrites& w = NewWrites(SectionWrites::Append);
     AddEvent(next, w, "B1 ", kNoParam, kNoParam, content, true, stationCount);
-    if (!Commit(next, w)) return 0;
+    if (!Commit(next, w)) return -1;
     MsgBox("退一站成功");
     return 1;
 }
@@ -167,15 +168,21 @@ int LevelSection::ObserveAgain(int index, int attempt, const char* title, double
     return 1;
 }
 
-int LevelSection::SaveCheckEvent(SectionRecord& next, const char* mark, const char* what,
-                                 const double* h) {
+int LevelSection::AddCheckEvent(SectionRecord& next, SectionWrites& w, const char* mark,
+                                const char* what, const double* h) const {
     int two = TwoLines();
     StationContent(content, sizeof content, what, station, two ? station2 : 0);
-    SectionWrites& w = NewWrites(SectionWrites::Append);
-    AddEvent(next, w, mark, h[0], two ? h[1] : kNoParam, content, true, stationCount);
-    return Commit(next, w);
+    return AddEvent(next, w, mark, h[0], two ? h[1] : kNoParam, content, true, stationCount);
 }
 
+// The check's events and what it decides (the interruption cleared, the
+// roll-back, the abandoning) are one commit, made once the observer has
+// decided: a cut before it leaves the line interrupted with nothing of the
+// check recorded, and the check is made again from its start; a cut after
+// it leaves the check done. Each event is put down, with its time, when its
+// station has been observed again. When the observer leaves the check, or
+// declines the roll-back or the abandoning, the events observed so far are
+// committed by themselves and the line stays interrupted.
 int LevelSection::RunInterimCheck() {
     if (stationCount < 2) return 0;
     const int lines = TwoLines() ? 2 : 1;
@@ -194,46 +201,52 @@ int LevelSection::RunInterimCheck() {
             MsgBox(a == 0 ? "检测末站高差超限，请重新尝试一次"
                           : "检测末站两次超限，请进行次末站检测");
     }
-    {
-        SectionRecord next = *this;
-        if (passed) next.interim = 0;
-        if (!SaveCheckEvent(next, "C1", "末站", h)) return 0;
+    SectionRecord next = *this;
+    SectionWrites& w = NewWrites(SectionWrites::Append);
+    AddCheckEvent(next, w, "C1", "末站", h);
+    if (passed) {
+        next.interim = 0;
+        return Commit(next, w);
     }
-    if (passed) return 1;
 
     // The second-to-last station, twice at most.
     for (int b = 1; b <= 2; ++b) {
         double h2[2] = {0, 0};
-        if (!ObserveAgain(stationCount - 2, b, "间歇检测次末站", h2)) return 0;
+        if (!ObserveAgain(stationCount - 2, b, "间歇检测次末站", h2)) {
+            Commit(next, w);
+            return 0;
+        }
         InterimPrevVerdict verdict =
             InterimPrevCheck(h, h2, last, prev, lines, limit->interimLimit);
         if (verdict == InterimPrevAlone) {
             // The last station is not confirmed: it goes, and the line goes on
             // from the second-to-last. The event holds the station observed
-            // again, so it is written before the roll-back reads the last one
-            // back; the roll-back clears the interruption in its own write,
-            // and when the observer declines it the line stays interrupted.
+            // again, so it is put down before the roll-back reads the last
+            // one back.
             MsgBox("检测次末站成功，程序自动退一站，请从次末站继续观测");
-            SectionRecord next = *this;
-            if (!SaveCheckEvent(next, "C2", "次末站", h2)) return 0;
-            return CheckTime() && StepBack(1);
+            AddCheckEvent(next, w, "C2", "次末站", h2);
+            int stepped = CheckTime() ? StepBack(next, w, 1) : 0;
+            if (stepped == 0) Commit(next, w);
+            return stepped > 0;
         }
         if (verdict == InterimPrevJoint) {
             MsgBox("联合检测合格");
-            SectionRecord next = *this;
             next.interim = 0;
-            return SaveCheckEvent(next, "C2", "次末站", h2);
+            AddCheckEvent(next, w, "C2", "次末站", h2);
+            return Commit(next, w);
         }
         if (b == 1) {
             MsgBox("检测次末站超限，请再尝试一次");
             continue;
         }
         MsgBox("检测次末站两次超限,间歇检测失败，程序自动执行测段作废，请重新观测此测段");
-        SectionRecord next = *this;
-        SaveCheckEvent(next, "C2", "次末站", h2);
+        AddCheckEvent(next, w, "C2", "次末站", h2);
         // Abandoning keeps a verified copy of everything observed before the
         // record file goes; declined, the line stays interrupted.
-        SectionAbandon();
+        if (ConfirmAbandon())
+            AbandonWith(next, w);
+        else
+            Commit(next, w);
         return 0;
     }
     return 0;

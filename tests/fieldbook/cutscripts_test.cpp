@@ -11,10 +11,10 @@
 // files: the same sections, stations, events, sums and summaries as the
 // office reader reads them, mark and i-angle results, and nothing in the
 // data folder that the office reader calls torn or that a cut left half
-// made. An operation made of more than one commit (an interim check records
-// the stations it observed again before it decides) that was cut between
-// them is repeated after the resume: the events it had recorded then stand
-// twice, and only they may differ from the uncut run.
+// made. Every operation is one commit: a cut run resumes to where the uncut
+// run stood before or after the operation, never in between, and an event
+// recorded twice (an interim check made again after a cut) is a difference
+// like any other.
 //
 // QZ_POWERCUT_STRIDE=k tries every k-th cut point only.
 #include <gtest/gtest.h>
@@ -52,9 +52,13 @@ enum Op {
     RollBack,
     Interrupt,
     CheckLast,
+    CheckLastSecondTry,
     CheckSteppingBack,
     CheckJoint,
     CheckFails,
+    CheckLeft,
+    CheckRollBackDeclined,
+    CheckAbandonDeclined,
     River,
     MarkTie,
     Night,
@@ -97,6 +101,11 @@ int RunStep(LevelSection& s, const Step& step) {
         case CheckLast:
             Keys("Enter " + kConditions + AgainKeys(s, s.stationCount, 0));
             return s.InterimCheck();
+        case CheckLastSecondTry:
+            // The last station 2 mm off, then as before.
+            Keys("Enter " + kConditions + AgainKeys(s, s.stationCount, 4) + "Enter " +
+                 AgainKeys(s, s.stationCount, 0));
+            return s.InterimCheck() && s.interim == 0;
         case CheckSteppingBack:
             // The last station 2 mm off twice, the second-to-last as before.
             Keys(CheckKeys(s, 4, 0, false) + "Enter Enter " + kConditions);
@@ -111,6 +120,25 @@ int RunStep(LevelSection& s, const Step& step) {
             Keys(CheckKeys(s, 4, 4, true));
             s.InterimCheck();
             return s.state == SectionNone;
+        case CheckLeft: {
+            // The last station 2 mm off twice, the check left at the
+            // second-to-last: its first event stands, the line stays
+            // interrupted.
+            int events = s.eventCount;
+            Keys("Enter " + kConditions + AgainKeys(s, s.stationCount, 4) + "Enter " +
+                 AgainKeys(s, s.stationCount, 4) + "Enter \"-2\" Enter Enter");
+            return !s.InterimCheck() && s.interim == 1 && s.eventCount == events + 1;
+        }
+        case CheckRollBackDeclined:
+        case CheckAbandonDeclined: {
+            // Both events stand, the line stays interrupted.
+            int events = s.eventCount, stations = s.stationCount;
+            Keys(CheckKeys(s, 4, step.op == CheckRollBackDeclined ? 0 : 4,
+                           step.op == CheckAbandonDeclined) +
+                 "Enter Esc");
+            return !s.InterimCheck() && s.state == SectionObserving && s.interim == 1 &&
+                   s.eventCount == events + 2 && s.stationCount == stations;
+        }
         case River:
             Keys(RiverKeys(s, step.n));
             return s.ShortTraverseRiver();
@@ -161,13 +189,13 @@ Mark MarkOf(const LevelSection& s, const std::string& root) {
 }
 
 // What the files of the flash hold, as the office reader reads them,
-// without times; the events of `skip` in [from, to) of its events left out.
+// without times.
 struct Outcome {
     std::map<std::string, std::string> files;
     std::vector<std::string> problems;  // torn, half made, unprotected
     bool open = false;                  // a state file: a section is open
 };
-Outcome Read(const std::string& root, const std::string& skip = "", int from = 0, int to = 0) {
+Outcome Read(const std::string& root) {
     Outcome out;
     for (const std::string& f : Files(root + "/dataszd")) {
         std::string path = root + "/dataszd/" + f;
@@ -196,10 +224,7 @@ Outcome Read(const std::string& root, const std::string& skip = "", int from = 0
                          r.frontBasic, r.frontAux, r.frontUpper, r.frontLower, r.frontDistance);
                 what += line;
             }
-            int n = 0;
             for (const office::Event& e : sec.events) {
-                int index = n++;
-                if (f == skip && index >= from && index < to) continue;
                 what += "event " + e.mark + " " + std::to_string(e.station) + " " + e.p1 + " " +
                         e.p2 + " " + e.content + "\n";
             }
@@ -274,36 +299,18 @@ class CutScripts : public ::testing::TestWithParam<Script> {
         LevelSection s(&project);
         IAngleFinishFiles();
         if (!s.LoadStatsVar()) project.LoadLastProject();
-        // The last step whose mark the terminal holds; or one whose events
-        // it holds only some of (cut between its commits): that step again.
+        // The last step whose mark the terminal holds: a step is one
+        // commit, so the terminal stands before or after it.
         Mark now = MarkOf(s, root);
         size_t from = marks.size();
-        int partialFrom = 0, partialTo = 0;
         for (size_t i = 0; i < marks.size(); ++i)
             if (marks[i] == now) from = i;
-        if (from == marks.size()) {
-            for (size_t i = 0; i < marks.size(); ++i) {
-                Mark m = marks[i];
-                m.events = now.events;
-                if (m == now && marks[i].events < now.events) {
-                    from = i;
-                    partialFrom = marks[i].events;
-                    partialTo = now.events;
-                }
-            }
-        }
         if (from == marks.size()) {
             fprintf(stderr, "resumed to no state of the uncut run\n");
             return 3;
         }
         if (!Run(s, from, GetParam().steps.size(), false)) return 4;
-        // The events recorded twice are in the section's record file, or
-        // in its abandon copy when the repeated step abandoned it.
-        std::string skip = std::string(kName) + ".szd";
-        if (!std::filesystem::exists(root + "/dataszd/" + skip))
-            for (const std::string& f : Files(root + "/dataszd"))
-                if (f.compare(0, 8, kName) == 0 && f.find('.') == std::string::npos) skip = f;
-        Outcome got = Read(root, skip, partialFrom, partialTo);
+        Outcome got = Read(root);
         for (const std::string& p : got.problems) fprintf(stderr, "%s\n", p.c_str());
         if (!got.problems.empty()) return 5;
         if (got.files != expected.files) {
@@ -384,22 +391,34 @@ TEST_P(CutScripts, EveryCutPointEndsAsTheUncutRun) {
 
 const Step kHead = {Head, 0}, kBegin = {Begin, 0};
 
+// An interrupted section of three stations, then `rest`; the interruption
+// is prepared, the rest runs under the cuts.
+Script Interrupted(const char* name, std::vector<Step> rest) {
+    std::vector<Step> steps = {kHead,        kBegin,       {Station, 1},
+                               {Station, 2}, {Station, 3}, {Interrupt, 0}};
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    return Script{name, 6, steps};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scripts, CutScripts,
     ::testing::Values(
         Script{"whole section", 0, {kHead, kBegin, {Station, 1}, {Station, 2}, {End, 0}}},
         Script{"ending", 4, {kHead, kBegin, {Station, 1}, {Station, 2}, {End, 0}}},
         Script{"abandoning", 3, {kHead, kBegin, {Station, 1}, {Abandon, 0}}},
-        Script{"interim check forcing the abandon",
-               6,
-               {kHead,
-                kBegin,
-                {Station, 1},
-                {Station, 2},
-                {Station, 3},
-                {Interrupt, 0},
-                {CheckFails, 0}}},
-        Script{"interim paths",
+        Interrupted("interim check forcing the abandon", {{CheckFails, 0}}),
+        Interrupted("interim check passing at the last station", {{CheckLast, 0}, {Station, 4}}),
+        Interrupted("interim check passing at the last station's second try",
+                    {{CheckLastSecondTry, 0}, {Station, 4}}),
+        Interrupted("interim check stepping back", {{CheckSteppingBack, 3}, {Station, 3}}),
+        Interrupted("interim check passing jointly", {{CheckJoint, 0}, {Station, 4}}),
+        Interrupted("interim check left at the second-to-last station",
+                    {{CheckLeft, 0}, {CheckLast, 0}}),
+        Interrupted("interim check with the roll-back declined",
+                    {{CheckRollBackDeclined, 0}, {CheckLast, 0}}),
+        Interrupted("interim check with the abandoning declined",
+                    {{CheckAbandonDeclined, 0}, {CheckLast, 0}}),
+        Script{"interim checks one after another",
                5,
                {kHead,
                 kBegin,

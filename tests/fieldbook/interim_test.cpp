@@ -20,6 +20,8 @@ using namespace section_rig;
 
 // Keys of the conditions form ("110000000": image and weather).
 const char kConditions[] = "Enter Enter ";
+// Keys of the form with every condition asked (the temperature typed).
+const char kEveryCondition[] = "Enter \"+21.0\" Enter Enter Enter Enter Enter Enter Enter Enter ";
 
 class Interim : public Section {
   protected:
@@ -389,9 +391,13 @@ TEST_F(Interim, TwoFailuresAbandonTheSectionAndLoseNothing) {
 // ---- interim check, two lines ----
 
 // Both lines are observed again and must both pass; the events carry both
-// lines. The interruption of two lines records the right line, then the left.
+// lines. Every condition is asked: a check that steps back or abandons is the
+// largest commit of a section (three events, each with both lines' stations,
+// or two and the summary). The interruption of two lines records the right
+// line, then the left.
 TEST_F(Interim, TwoLineCheck) {
     Load("左右路线");
+    strcpy(project.limit.conditionFlags, "111111111");
     struct Case {
         const char* what;
         double lastOff, rightLastOff, prevOff, rightPrevOff;
@@ -423,11 +429,11 @@ TEST_F(Interim, TwoLineCheck) {
         remove((h.Root() + "/" + kRecord).c_str());
         Interrupted(4, c.lastOff, c.prevOff, c.rightLastOff, c.rightPrevOff);
         LevelSection& s = *section;
-        std::string keys = std::string("Enter ") + kConditions;
+        std::string keys = std::string("Enter ") + kEveryCondition;
         for (int a = 0; a < c.lastTries; ++a) keys += Again(3) + "Enter ";
         for (int b = 0; b < c.prevTries; ++b) keys += Again(2) + "Enter ";
         bool abandoned = c.events.back() == "SA @4";
-        if (c.stations == 3) keys += std::string("Enter ") + kConditions + "Enter ";
+        if (c.stations == 3) keys += std::string("Enter ") + kEveryCondition + "Enter ";
         if (abandoned) keys += "Enter ";
         sim::Run run = Do([&] { return s.InterimCheck(); }, keys);
         EXPECT_FALSE(run.exhausted) << Dump(run);
@@ -462,8 +468,9 @@ TEST_F(Interim, TwoLineCheck) {
     Create();
     Observe(3);
     LevelSection& s = *section;
-    ASSERT_EQ(Do([&] { return s.Interim(); }, std::string("Enter ") + kConditions + "Enter").result,
-              1);
+    ASSERT_EQ(
+        Do([&] { return s.Interim(); }, std::string("Enter ") + kEveryCondition + "Enter").result,
+        1);
     std::vector<std::string> events = Events(2);
     EXPECT_EQ(Mark(events[0]), "RST@3");
     EXPECT_EQ(Mark(events[1]), "LST@3");
@@ -500,23 +507,26 @@ TEST_F(Interim, MenuItemsReachTheOperations) {
 }
 
 // A write that fails (here the state file cannot be replaced) is shown, and
-// the section stays as its files have it: nothing counted, nothing cleared.
+// the section stays as its files have it: nothing counted, nothing cleared,
+// and of an interim check not even the events observed before its outcome.
 TEST_F(Interim, WriteFailuresAreShownAndChangeNothing) {
     struct Case {
         const char* what;
         int interim;
         std::function<int(LevelSection&)> op;
-        bool again;  // the last station is observed again
+        int lastTries, prevTries;  // stations observed again
+        double lastOff;            // m
     } cases[] = {
-        {"roll-back", 0, [](LevelSection& s) { return s.RollBackStation(); }, false},
-        {"interruption", 0, [](LevelSection& s) { return s.Interim(); }, false},
+        {"roll-back", 0, [](LevelSection& s) { return s.RollBackStation(); }, 0, 0, 0.0008},
+        {"interruption", 0, [](LevelSection& s) { return s.Interim(); }, 0, 0, 0.0008},
         {"check passing at the last station", 1, [](LevelSection& s) { return s.InterimCheck(); },
-         true},
+         1, 0, 0.0008},
+        {"check stepping back", 1, [](LevelSection& s) { return s.InterimCheck(); }, 2, 1, 0.002},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         remove((h.Root() + "/" + kRecord).c_str());
-        Interrupted(4, 0.0008, 0);
+        Interrupted(4, c.lastOff, 0);
         LevelSection& s = *section;
         s.interim = c.interim;
         double sum = s.heightSum;
@@ -524,8 +534,11 @@ TEST_F(Interim, WriteFailuresAreShownAndChangeNothing) {
         std::string state = h.Root() + "/gb2dBN.tmp";
         remove(state.c_str());
         mkdir(state.c_str(), 0777);
-        std::string keys =
-            std::string("Enter ") + kConditions + (c.again ? Again(3) : "") + "Enter";
+        std::string keys = std::string("Enter ") + kConditions;
+        for (int a = 0; a < c.lastTries; ++a) keys += Again(3) + "Enter ";
+        for (int b = 0; b < c.prevTries; ++b) keys += Again(2) + "Enter ";
+        if (c.prevTries) keys += std::string("Enter ") + kConditions;
+        keys += "Enter";
         sim::Run run = Do([&] { return c.op(s); }, keys);
         rmdir(state.c_str());
         EXPECT_EQ(run.result, 0);
