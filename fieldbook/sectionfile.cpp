@@ -384,8 +384,12 @@ int PutText(SectionWrites& w, bool ud, const char* format, ...) {
 // element sets the count to its number (which must follow the count before
 // it) and adds its readings; a roll-back ("B1 ") sets the count to one less
 // than the number it names and takes away the readings of its content.
+// Which stations had a failed test the file does not say: each station
+// element may have added one error station to each line, and a roll-back
+// keeps it counted, so the elements bound the error stations.
 struct Tally {
     long events, stations, rollbacks;
+    long elements;  // station elements, rolled back or not
     int summary, bad;
     int lines;         // 1, or 2 in the two-line mode
     double scale;      // mm per reading unit
@@ -463,6 +467,7 @@ void TallyLine(const char* line, void* context) {
             !UnEncyptStr(text, n, &key) || !TallyReadings(t, text, 1))
             t.bad = 1;
         t.stations = n;
+        t.elements += 1;
     } else if (StartsWith(line, "<测段小结")) {
         t.summary = 1;
     }
@@ -620,8 +625,7 @@ int StateInRange(const SectionRecord& s, const SectionWrites& w) {
     int counts =
         s.stationCount >= 0 && s.stationCount <= kMaxStations && s.eventCount >= 0 &&
         s.eventCount <= kMaxEvents && s.rollbackCount >= 0 && s.rollbackCount <= s.eventCount &&
-        s.errorStations >= 0 && s.errorStations <= s.stationCount && s.rightErrorStations >= 0 &&
-        s.rightErrorStations <= s.stationCount &&
+        s.errorStations >= 0 && s.rightErrorStations >= 0 &&
         (s.riverStation == -2 || (s.riverStation >= 1 && s.riverStation <= kMaxStations + 1));
     int flags = (s.state == SectionReady || s.state == SectionObserving) &&
                 (s.interim == 0 || (s.interim == 1 && s.state == SectionObserving)) &&
@@ -784,7 +788,9 @@ int LevelSection::ResumeRecord(SectionWrites& w, char* tail, int size) {
     lines.Feed((const unsigned char*)w.elements, w.length);
     lines.Flush();
     if (t.bad || t.events != eventCount || t.stations != stationCount ||
-        t.rollbacks != rollbackCount || !Agrees(distanceSum, t.sums.line[0].distance) ||
+        t.rollbacks != rollbackCount || errorStations > t.elements ||
+        rightErrorStations > (TwoLines() ? t.elements : 0) ||
+        !Agrees(distanceSum, t.sums.line[0].distance) ||
         !Agrees(distDiffSum, t.sums.line[0].distDiff) ||
         !Agrees(heightSum, t.sums.line[0].height) ||
         !Agrees(rightDistanceSum, t.sums.line[1].distance) ||

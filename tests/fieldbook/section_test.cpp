@@ -692,6 +692,7 @@ TEST_F(Section, TamperedStateFilesAreRefusedWithNothingOverwritten) {
         kRollbacks = 8 + 239,
         kName = 8 + 206,
         kErrors = 8 + 26,
+        kRightErrors = 8 + 30,
         kDistance = 8 + 263,
     };
     auto i32 = [](int v) { return std::string((const char*)&v, 4); };
@@ -717,7 +718,8 @@ TEST_F(Section, TamperedStateFilesAreRefusedWithNothingOverwritten) {
         {"a negative station count", kStations, i32(-1)},
         {"one station more", kStations, i32(5)},
         {"one event less", kEvents, i32(events - 1)},
-        {"more error stations than stations", kErrors, i32(5)},
+        {"more error stations than the record file has stations", kErrors, i32(5)},
+        {"an error station on the right line of one line", kRightErrors, i32(1)},
         {"the height sum 1 mm off", kHeight, f64(height + 0.001)},
         {"the distance sum 1 m off", kDistance, f64(distance + 1)},
         {"a height sum that is not a number", kHeight, f64(NAN)},
@@ -751,6 +753,28 @@ TEST_F(Section, TamperedStateFilesAreRefusedWithNothingOverwritten) {
     LevelSection again(&p3);
     EXPECT_EQ(Do([&] { return again.LoadStatsVar(); }, "Enter").result, 1);
     EXPECT_EQ(again.stationCount, 4);
+}
+
+// A roll-back keeps its station counted as an error station: a section with
+// more error stations than stations resumes, as long as its record file
+// holds as many station elements.
+TEST_F(Section, ErrorStationsOutlastTheirRollBack) {
+    Create();
+    LevelSection& s = *section;
+    for (int n = 0; n < 2; ++n) {
+        Set(s.station, 10000 + 37 * n, 20.0, 20.5);
+        s.station->stationError = 1;
+        ASSERT_EQ(Do([&] { return s.AcceptStation(); }).result, 1);
+    }
+    sim::Run run = Do([&] { return s.RollBackStation(); }, "Enter Enter Enter Enter");
+    ASSERT_EQ(run.result, 1) << Dump(run);
+    ASSERT_EQ(s.stationCount, 1);
+    ASSERT_EQ(s.errorStations, 2);
+    LevelProject p2;
+    LevelSection again(&p2);
+    run = Do([&] { return again.LoadStatsVar(); }, "Enter");
+    EXPECT_EQ(run.result, 1) << Dump(run);
+    EXPECT_EQ(again.errorStations, 2);
 }
 
 // A cut after the append and before the state file: the unconfirmed tail is
