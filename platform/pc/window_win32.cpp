@@ -1,5 +1,6 @@
 // Modal dialogs on the Win32 dialog manager: an in-memory template, timers
-// and posted messages of the system, the common-controls progress bar.
+// and posted messages of the system, the common-controls progress bar
+// (loaded when the first bar is made).
 #include "pc_internal.h"
 #include "pc_window.h"
 
@@ -8,6 +9,7 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 
 #undef PostMessage
 #undef SendMessage
@@ -79,6 +81,26 @@ struct EmptyTemplate {
     WORD menu, cls, title;
 };
 
+// Registers the progress bar's class. The common controls are loaded here,
+// with the first bar, not with the library: loading them attaches the
+// process to the desktop, and where the desktop is a process that is not
+// running yet (wine, between programs) that waits for it to start, seconds,
+// before a program that shows no window (a console tool on the legacy
+// route) has sent its first byte. Only the system's copy is loaded, never a
+// "comctl32.dll" planted beside the program.
+bool RegisterProgressClass() {
+    char dir[MAX_PATH];
+    UINT n = GetSystemDirectoryA(dir, sizeof dir);
+    if (n == 0 || n >= sizeof dir) return false;
+    HMODULE m = LoadLibraryA((std::string(dir, n) + "\\comctl32.dll").c_str());
+    if (m == nullptr) return false;  // kept loaded: the class lives in it
+    using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    auto init =
+        reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(m, "InitCommonControlsEx")));
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_PROGRESS_CLASS};
+    return init != nullptr && init(&icc) != FALSE;
+}
+
 }  // namespace
 
 intptr_t RunModal(const WndProc& proc, bool captioned) {
@@ -136,10 +158,7 @@ Hwnd CreateControl(Hwnd w, const char* cls, const std::string& text, int x, int 
     if (w == 0) return 0;
     bool progress = lstrcmpiA(cls, PROGRESS_CLASSA) == 0;
     if (progress) {
-        static const bool registered = [] {
-            INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_PROGRESS_CLASS};
-            return InitCommonControlsEx(&icc) != FALSE;
-        }();
+        static const bool registered = RegisterProgressClass();
         (void)registered;
     }
     HWND c = CreateWindowExA(0, cls, text.c_str(), style, x, y, width, height, H(w), nullptr,

@@ -3,7 +3,10 @@
 # both families, TestDll, the raw port functions and g_PortConfig, and the
 # legacy stand-in VERUZA.dll its seven functions, all under their plain
 # names (no "_" before, no "@N" after), and every function is a standard-call
-# one (its symbol carries the "@N" of its argument bytes).
+# one (its symbol carries the "@N" of its argument bytes). No program or
+# DLL imports the common controls: loading them attaches the process to the
+# desktop, which under wine can hold a console tool for seconds before its
+# first byte (the progress bar loads them when it is made).
 #   check-exports.sh BIN_DIR
 set -euo pipefail
 bin=$1
@@ -46,5 +49,11 @@ check() {  # DLL, data exports, function exports...
 
 check qzdll.dll g_PortConfig "${qzdll[@]}"
 check VERUZA.dll "" "${veruza[@]}"
+for f in "$bin"/*.dll "$bin"/*.exe; do
+  if grep -iq 'DLL Name: comctl32' <<<"$("$objdump" -p "$f")"; then
+    echo "FAIL: $(basename "$f") imports the common controls"
+    failed=1
+  fi
+done
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "exports: qzdll.dll ${#qzdll[@]} functions and g_PortConfig, VERUZA.dll ${#veruza[@]} functions, undecorated, standard call"

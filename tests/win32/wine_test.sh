@@ -86,7 +86,14 @@ wineboot -i >"$tmp/wineboot.log" 2>&1 || { cat "$tmp/wineboot.log"; exit 1; }
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
 
 # hcsim serving a serial protocol on a pseudo-terminal, which becomes COM1
-# of the wine prefix (and of the Linux build through QZ_COM1).
+# of the wine prefix (and of the Linux build through QZ_COM1). COM1 leads to
+# $tmp/com1, which leads to the pseudo-terminal of the moment: wine makes its
+# COM links anew whenever its server starts again (after a pause with no
+# wine program running), from the serial ports of this machine unless the
+# registry names the port's device, and a test must never write to the
+# machine's own serial line.
+wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$tmp/com1" /f >/dev/null 2>&1
+ln -sfn "$tmp/com1" "$WINEPREFIX/dosdevices/com1"
 sim_pid=""
 start_sim() {  # protocol, extra options...
   local proto=$1; shift
@@ -103,7 +110,7 @@ start_sim() {  # protocol, extra options...
     sleep 0.1
   done
   [ -n "$tty" ] || { echo "FAIL: hcsim gave no pseudo-terminal" >&2; cat "$tmp/sim.err" >&2; exit 1; }
-  ln -sfn "$tty" "$WINEPREFIX/dosdevices/com1"
+  ln -sfn "$tty" "$tmp/com1"
   export QZ_COM1=$tty
 }
 mkdir -p "$tmp/flash" "$tmp/bus"
@@ -122,17 +129,22 @@ head -c 1234 /dev/urandom >"$tmp/flash/FETCH.DAT"
 
 # Runs one tool of installation $1 ("win" or "lin") in its folder; the
 # printed text, CRs removed and the folder shown as "<folder>", goes to
-# $tmp/out/$1.$2.
+# $tmp/out/$1.$2, and the milliseconds the tool ran to $tool_ms.
 mkdir -p "$tmp/out"
+ms() { date +%s%3N; }
+tool_ms=0
 run_tool() {
-  local where=$1 tool=$2 folder text
+  local where=$1 tool=$2 folder text t0
   shift 2
   folder=$tmp/$where
+  t0=$(ms)
   if [ "$where" = win ]; then
     text=$(cd "$folder" && timeout 120 wine "$tool.exe" "$@" 2>>"$tmp/wine.err") || true
+    tool_ms=$(($(ms) - t0))
     folder=$(winepath -w "$folder" 2>/dev/null)
   else
     text=$(cd "$folder" && timeout 120 "./$tool" "$@" 2>>"$tmp/lin.err") || true
+    tool_ms=$(($(ms) - t0))
   fi
   text=${text//$'\r'/}
   text=${text//"$folder"/<folder>}
@@ -179,7 +191,7 @@ for where in win lin; do
 done
 
 # A COM port that leads nowhere: the legacy library cannot open it (-2).
-ln -sfn /nonexistent "$WINEPREFIX/dosdevices/com1"
+ln -sfn /nonexistent "$tmp/com1"
 export QZ_COM1=/nonexistent
 for where in win lin; do
   run_tool "$where" hcdown
@@ -281,27 +293,25 @@ done
 # legacy route wants each answer line within 5 s of its request, plus the
 # request's bytes at 480 a second; the framed route each answer within 5 s
 # of its question, the first asked 600 ms after the call. A result must not
-# come before its time, nor more than a margin for starting wine after it:
-# on a newly made silent line the first legacy send (hcdown.exe) has been
-# seen to end some 11 s late under wine, a second one on the same line on
-# time; the cause is not found (the Linux tests of the same routes hold the
-# documented times exactly). What this checks is that a silent or noisy
-# line never holds a Windows program for good.
-ms() { date +%s%3N; }
+# come before its time, nor more than a margin for starting wine after it
+# (a program that starts when no other wine program runs waits seconds for
+# wine's own services; sendex.exe's dialog also waits for wine's desktop
+# process). What this checks is that a silent or noisy line never holds a
+# Windows program past its time.
 within() {  # what, documented ms, ms taken
-  if [ "$3" -ge "$2" ] && [ "$3" -le $(($2 + 15000)) ]; then pass "$1 after $3 ms (due at $2)"
+  if [ "$3" -ge "$2" ] && [ "$3" -le $(($2 + 8000)) ]; then pass "$1 after $3 ms (due at $2)"
   else fail "$1 after $3 ms, due at $2 ms"; fi
 }
 for line in silent noise; do
   start_sim "$line" --noise-ms 100
-  t0=$(ms); run_tool win hcdown; took=$(($(ms) - t0))
+  run_tool win hcdown
   grep -q 'Result -1' "$tmp/out/win.hcdown" || fail "$line line: hcdown: $(cat "$tmp/out/win.hcdown")"
-  within "$line line: hcdown.exe ends with Result -1" $((5000 + (3000 + 25) * 1000 / 480)) "$took"
+  within "$line line: hcdown.exe ends with Result -1" $((5000 + (3000 + 25) * 1000 / 480)) "$tool_ms"
   echo "FETCH.DAT" >"$tmp/win/up.ini"
   printf 'the old copy' >"$tmp/win/upfile/FETCH.DAT"
-  t0=$(ms); run_tool win hcup; took=$(($(ms) - t0))
+  run_tool win hcup
   grep -q 'result:-1' "$tmp/out/win.hcup" || fail "$line line: hcup: $(cat "$tmp/out/win.hcup")"
-  within "$line line: hcup.exe ends with result:-1" $((5000 + 21 * 1000 / 480)) "$took"
+  within "$line line: hcup.exe ends with result:-1" $((5000 + 21 * 1000 / 480)) "$tool_ms"
   [ "$(cat "$tmp/win/upfile/FETCH.DAT")" = "the old copy" ] && [ ! -e "$tmp/win/upfile/FETCH.DAT.qzpart" ] &&
     pass "$line line: the failed fetch left the PC file as it was" ||
     fail "$line line: the failed fetch changed the PC file"
