@@ -152,3 +152,116 @@ extern const RecordElement kHeadElement;
 inline const char* AttrName(const RecordElement& element, int attr) {
     return element.attrs[attr].name;
 }
+
+// ---- the settings records of a project block ----
+// "<项目 ... >" opens the block, "<标尺 ... />", "<仪器 ... />" and, for a
+// project of its own limits, "<限差 ... />" follow, "</项目>" closes it. Each
+// record ends with its protected text (the data attribute): the values of its
+// protected attributes in their order, numbers without their units.
+
+// A scale (a staff's division, an instrument's precision) of 0 means "not
+// set": a project never configured writes 0, and such a value is never a
+// scale of nothing.
+enum SettingKind { kSettingText, kSettingNumber, kSettingWhole, kSettingScale };
+
+// One attribute of a settings record.
+struct SettingAttr {
+    const char* name;  // as written
+    // Read from the first attribute whose name begins with readName (null:
+    // the name), else with alsoRead (null: none).
+    const char* readName;
+    const char* alsoRead;
+    const char* unit;  // written after a number; not in the protected text
+    const char* def;   // the value text of a missing attribute
+    unsigned char kind;
+    float lo, hi;  // the values a number may take, in its unit
+};
+
+struct SettingElement {
+    const char* tag;
+    const SettingAttr* attrs;
+    int count;  // without the data attribute, which comes last
+    // The attributes from this one on are in the protected text.
+    int firstProtected;
+    // 1: each protected value is followed by a blank; 0: they are separated
+    // by blanks.
+    int trailingBlank;
+    // 1: the record opens a block (ends " >", the block "</tag>").
+    int opensBlock;
+};
+
+// The name of the data attribute of every settings record.
+extern const char kSettingData[];
+
+enum ProjectAttr {
+    kProjectName,
+    kProjectUnit,
+    kProjectGrade,
+    kProjectLineMode,
+    kProjectObserver,
+    kProjectRecorder,
+    kProjectAttrCount
+};
+extern const SettingElement kProjectRecord;
+
+enum StaffAttr {
+    kStaff1Number,
+    kStaff2Number,
+    kStaff1Const,
+    kStaff2Const,
+    kStaffDivision,  // mm, the smallest division
+    kStaffAttrCount
+};
+extern const SettingElement kStaffRecord;
+
+enum InstrumentAttr {
+    kInstrumentType,
+    kInstrumentNumber,
+    kInstrumentCheck2C,
+    kInstrumentAddConst,   // m
+    kInstrumentPrecision,  // mm
+    kInstrumentReadType,
+    kInstrumentAttrCount
+};
+extern const SettingElement kInstrumentRecord;
+
+enum LimitAttr {
+    kLimitName,
+    kLimitMinSightHeight,
+    kLimitMaxSightHeight,
+    kLimitMinSightLength,
+    kLimitMaxSightLength,
+    kLimitSightDiff,
+    kLimitSightDiffSum,
+    kLimitThreeWireDiff,
+    kLimitReadingDiff,
+    kLimitHeightDiffDiff,
+    kLimitInterim,
+    kLimitMax2C,
+    kLimitTurnPointDiff,
+    kLimitRiverSightLength,
+    kLimitRiver,
+    kLimitDigitalReadCount,
+    kLimitReadOrder,
+    kLimitConditionRecord,
+    kLimitCheckTime,
+    kLimitBackReverse,
+    kLimitDistanceMode,
+    kLimitAttrCount
+};
+extern const SettingElement kLimitRecord;
+
+inline const char* AttrName(const SettingElement& element, int attr) {
+    return element.attrs[attr].name;
+}
+
+// The protected text of a settings record from its values (numbers without
+// their units; never null) into buf (size bytes). Returns its length, or -1
+// when it does not fit.
+int SettingProtectedText(char* buf, int size, const SettingElement& e, const char* const* values);
+
+// The record line "<tag name="value[unit]" ... data="protection" />\n" (" >\n"
+// for a block's opening record) into buf. Returns its length, or -1 when it
+// does not fit.
+int FormatSettingRecord(char* buf, int size, const SettingElement& e, const char* const* values,
+                        const char* protection);

@@ -24,14 +24,6 @@ namespace {
 
 // ---- texts ----
 
-// The GBK form of a UTF-8 literal (the terminal's names and tags).
-const std::string& G(const std::string& utf8) {
-    static std::map<std::string, std::string> cache;
-    auto it = cache.find(utf8);
-    if (it == cache.end()) it = cache.emplace(utf8, pc::Utf8ToGbk(utf8)).first;
-    return it->second;
-}
-
 // A GBK text of a file as the readers hand it out.
 std::string U(const std::string& gbk) { return Printable(pc::GbkToUtf8(gbk)); }
 
@@ -148,53 +140,29 @@ bool Unencrypt(const std::string& text, long number, short* chain, std::string* 
     return true;
 }
 
-// A parsed tagged line with its attributes in GBK; names are looked up by
-// their UTF-8 spelling.
+// A parsed tagged line with its attributes in GBK, looked up by the names of
+// the record schema.
 class Tagged {
   public:
     explicit Tagged(const std::string& line) { xml_.ParseLine(line.c_str()); }
-    bool Is(const char* tag) const { return G(tag) == xml_.TagName(); }
-    bool Has(const char* name) const { return Find(name) != nullptr; }
-    // The raw GBK value, "" when missing.
-    std::string Raw(const char* name) const {
-        const char* v = Find(name);
+
+    // Attribute `a` of element `e`: a record element or a settings record.
+    template <class E>
+    bool Is(const E& e) const {
+        return xml_.TagName() == std::string(e.tag);
+    }
+    template <class E>
+    bool Has(const E& e, int a) const {
+        return FindGbk(AttrName(e, a)) != nullptr;
+    }
+    template <class E>
+    std::string Raw(const E& e, int a) const {
+        const char* v = FindGbk(AttrName(e, a));
         return v ? v : "";
     }
-    // The protected text of a limit record as its attributes give it: the
-    // fifteen numbers without their units, then the five texts, each
-    // followed by a blank (the name and the check text are not in it).
-    std::string LimitValues() const {
-        std::string out;
-        int n = 0;
-        for (int i = 0; i < xml_.Count(); ++i) {
-            if (G("名称") == xml_.Name(i) || G("加密数据") == xml_.Name(i)) continue;
-            std::string v = xml_.Value(i);
-            if (n++ < 15) {
-                if (EndsWith(v, "mm"))
-                    v.resize(v.size() - 2);
-                else if (EndsWith(v, "m"))
-                    v.resize(v.size() - 1);
-            }
-            out += v + " ";
-        }
-        return out;
-    }
-    // All attributes in UTF-8, except those named in `skip`.
-    Attrs All(std::initializer_list<const char*> skip = {}) const {
-        Attrs out;
-        for (int i = 0; i < xml_.Count(); ++i) {
-            bool skipped = false;
-            for (const char* s : skip) skipped = skipped || G(s) == xml_.Name(i);
-            if (!skipped) out.emplace_back(U(xml_.Name(i)), U(xml_.Value(i)));
-        }
-        return out;
-    }
-
-    // The same by the record schema: attribute `a` of element `e`.
-    bool Is(const RecordElement& e) const { return xml_.TagName() == std::string(e.tag); }
-    bool Has(const RecordElement& e, int a) const { return FindGbk(AttrName(e, a)) != nullptr; }
-    std::string Raw(const RecordElement& e, int a) const {
-        const char* v = FindGbk(AttrName(e, a));
+    // The data attribute of a settings record.
+    std::string Data() const {
+        const char* v = FindGbk(kSettingData);
         return v ? v : "";
     }
     // All attributes in UTF-8 but the attributes `skip` of `e`.
@@ -207,10 +175,33 @@ class Tagged {
         }
         return out;
     }
+    // All attributes in UTF-8 but the data attribute of a settings record.
+    Attrs AllButData() const {
+        Attrs out;
+        for (int i = 0; i < xml_.Count(); ++i)
+            if (std::string(kSettingData) != xml_.Name(i))
+                out.emplace_back(U(xml_.Name(i)), U(xml_.Value(i)));
+        return out;
+    }
+    // The protected text of settings record `e` as its attributes give it.
+    std::string ProtectedText(const SettingElement& e) const {
+        std::vector<std::string> texts;
+        for (int a = 0; a < e.count; ++a) {
+            std::string v = Raw(e, a);
+            const SettingAttr& attr = e.attrs[a];
+            if (attr.kind != kSettingText && EndsWith(v, attr.unit))
+                v.resize(v.size() - strlen(attr.unit));
+            texts.push_back(v);
+        }
+        std::vector<const char*> values;
+        for (const std::string& t : texts) values.push_back(t.c_str());
+        std::vector<char> buf(kCodecMaxPlain);
+        int n = SettingProtectedText(buf.data(), (int)buf.size(), e, values.data());
+        return n < 0 ? std::string() : std::string(buf.data(), n);
+    }
 
   private:
     // Exact name match (GetValue matches by prefix).
-    const char* Find(const char* name) const { return FindGbk(G(name).c_str()); }
     const char* FindGbk(const char* gbk) const {
         for (int i = 0; i < xml_.Count(); ++i)
             if (std::string(gbk) == xml_.Name(i)) return xml_.Value(i);
@@ -330,9 +321,9 @@ void Reader::Run() {
             SummaryAt(ln);
             ++ln;
             if (ln > Count()) {
-                if (!torn_) Defect(ln, "closing tag </测段> missing");
+                if (!torn_) Defect(ln, "closing tag " + U(Close(kHeadElement)) + " missing");
             } else if (Line(ln) != Close(kHeadElement)) {
-                Defect(ln, "closing tag </测段> expected");
+                Defect(ln, "closing tag " + U(Close(kHeadElement)) + " expected");
             } else if (ln < Count()) {
                 Defect(ln + 1, "lines after the closing tag");
             }
@@ -357,7 +348,7 @@ bool Reader::Head() {
     const RecordElement& E = kHeadElement;
     Tagged t(Line(2));
     if (!t.Is(E)) {
-        Defect(2, "section head <测段 ...> missing");
+        Defect(2, "section head " + U(Open(kHeadElement)) + " ...> missing");
         return false;
     }
     s_.head = t.AllBut(E, {kHeadData});
@@ -388,78 +379,80 @@ bool Reader::Head() {
     return true;
 }
 
-// The project block from line ln; returns the line after "</项目>".
+// The project block from line ln; returns the line after its closing line.
 int Reader::Project(int ln) {
     bool sawProject = false;
+    const std::string close = std::string("</") + kProjectRecord.tag + ">";
     for (; ln <= Count(); ++ln) {
         const std::string& line = Line(ln);
-        if (line == G("</项目>")) {
-            if (!sawProject) Defect(ln, "project block without its <项目> line");
+        if (line == close) {
+            if (!sawProject)
+                Defect(ln, "project block without its <" + U(kProjectRecord.tag) + "> line");
             break;
         }
         if (StartsWith(line, Open(kEventElement)) || StartsWith(line, Open(kStationElement)) ||
             StartsWith(line, Open(kSummaryElement))) {
-            Defect(ln, "project block not closed with </项目>");
+            Defect(ln, "project block not closed with " + U(close));
             return ln;
         }
         Tagged t(line);
         std::string plain;
-        Check c = Decode(ln, t.Raw("加密数据"), &plain);
-        std::string expected;
-        bool compare = true;
-        if (t.Is("项目")) {
+        Check c = Decode(ln, t.Data(), &plain);
+        // The records of a block and where the reader keeps each.
+        const struct {
+            const SettingElement& e;
+            Attrs& attrs;
+        } records[] = {{kProjectRecord, s_.project},
+                       {kStaffRecord, s_.staff},
+                       {kInstrumentRecord, s_.instrument},
+                       {kLimitRecord, s_.limits}};
+        const SettingElement* known = nullptr;
+        for (const auto& r : records)
+            if (t.Is(r.e)) {
+                known = &r.e;
+                r.attrs = t.AllButData();
+            }
+        if (known == &kProjectRecord) {
             sawProject = true;
-            s_.project = t.All({"加密数据"});
-            expected = t.Raw("名称") + " " + t.Raw("作业单位") + " " + t.Raw("等级") + " " +
-                       t.Raw("观测方式") + " " + t.Raw("观测员") + " " + t.Raw("记录员");
             // Grade and line mode as the field book takes them.
-            s_.level = GetLevel(t.Raw("等级").c_str());
-            s_.twoLines = GetLineType(t.Raw("观测方式").c_str()) == 2;
-        } else if (t.Is("标尺")) {
-            s_.staff = t.All({"加密数据"});
-            expected = t.Raw("标尺1编号") + " " + t.Raw("标尺2编号") + " " + t.Raw("标尺1常数") +
-                       " " + t.Raw("标尺2常数") + " " + t.Raw("最小分划");
-        } else if (t.Is("仪器")) {
-            s_.instrument = t.All({"加密数据"});
-            std::string precision = t.Raw("读数精度");
-            if (EndsWith(precision, "mm")) precision.resize(precision.size() - 2);
-            expected = t.Raw("类型") + " " + t.Raw("编号") + " " + t.Raw("检查2C") + " " +
-                       t.Raw("加常数") + " " + precision + " " + t.Raw("读数类型");
-        } else if (t.Is("限差")) {
-            // Its values in their order, without their units, then a blank;
-            // the name is not among them.
-            s_.limits = t.All({"加密数据"});
-            expected = t.LimitValues();
-            Unprotected("the limit set's 名称");
-        } else {
-            compare = false;  // an unknown record: its chain only
+            s_.level = GetLevel(t.Raw(kProjectRecord, kProjectGrade).c_str());
+            s_.twoLines = GetLineType(t.Raw(kProjectRecord, kProjectLineMode).c_str()) == 2;
         }
+        if (known)
+            for (int a = 0; a < known->firstProtected; ++a)
+                Unprotected("the " + U(known->tag) + " record's " + U(AttrName(*known, a)));
+        // An unknown record: its chain only.
         Report(ln, c, "line");
-        if (c == Check::Ok && compare && plain != expected)
+        if (c == Check::Ok && known && plain != t.ProtectedText(*known))
             Defect(ln, "changed: the attributes differ from their protected data");
         if (c != Check::Ok) Resync(ln);
     }
     if (ln > Count()) {
-        if (!torn_) Defect(ln - 1, "project block not closed with </项目>");
+        if (!torn_) Defect(ln - 1, "project block not closed with " + U(close));
         return ln;
     }
     // Reading units in mm as the station computes them.
-    double division = s_.staff.empty() ? 1 : Number(Get(s_.staff, "最小分划"));
+    double division = s_.staff.empty() ? 1 : Number(Get(s_.staff, kStaffRecord, kStaffDivision));
     s_.division = division;
-    s_.addConst = Number(Get(s_.instrument, "加常数"));
-    s_.manual = StartsWith(Get(s_.instrument, "读数类型"), "输");
-    double precision = s_.instrument.empty() ? 0.01 : Number(Get(s_.instrument, "读数精度"));
+    s_.addConst = Number(Get(s_.instrument, kInstrumentRecord, kInstrumentAddConst));
+    s_.manual = StartsWith(Get(s_.instrument, kInstrumentRecord, kInstrumentReadType), "输");
+    double precision = s_.instrument.empty()
+                           ? 0.01
+                           : Number(Get(s_.instrument, kInstrumentRecord, kInstrumentPrecision));
     if (!(precision > 0)) precision = 0.01;
     double precisionInv = 1 / precision;
     s_.readingScale = ReadingScale(division, precisionInv);
     // The staffs at the back and the front of the odd-numbered stations.
-    long c1 = qz_atol(pc::Utf8ToGbk(Get(s_.staff, "标尺1常数")).c_str());
-    long c2 = qz_atol(pc::Utf8ToGbk(Get(s_.staff, "标尺2常数")).c_str());
-    SectionStaffConsts(pc::Utf8ToGbk(s_.Head(kHeadBackStaff)).c_str(),
-                       pc::Utf8ToGbk(Get(s_.staff, "标尺2编号")).c_str(), c1, c2,
-                       &s_.backStaffConst, &s_.frontStaffConst);
-    if (s_.staff.empty()) Defect(ln, "project block without its staff record <标尺>");
-    if (s_.instrument.empty()) Defect(ln, "project block without its instrument record <仪器>");
+    auto staff = [this](int a) { return pc::Utf8ToGbk(Get(s_.staff, kStaffRecord, a)); };
+    long c1 = qz_atol(staff(kStaff1Const).c_str());
+    long c2 = qz_atol(staff(kStaff2Const).c_str());
+    SectionStaffConsts(pc::Utf8ToGbk(s_.Head(kHeadBackStaff)).c_str(), staff(kStaff2Number).c_str(),
+                       c1, c2, &s_.backStaffConst, &s_.frontStaffConst);
+    if (s_.staff.empty())
+        Defect(ln, "project block without its staff record <" + U(kStaffRecord.tag) + ">");
+    if (s_.instrument.empty())
+        Defect(ln,
+               "project block without its instrument record <" + U(kInstrumentRecord.tag) + ">");
     return ln + 1;
 }
 
@@ -532,9 +525,9 @@ int Reader::EventAt(int ln) {
         if (c != Check::Changed) e.content = plain;
         if (c != Check::Ok) Resync(ln);
         if (ln + 1 > Count()) {
-            if (!torn_) Defect(ln, "event not closed with </观测事件>");
+            if (!torn_) Defect(ln, "event not closed with " + U(Close(kEventElement)));
         } else if (Line(ln + 1) != Close(kEventElement)) {
-            Defect(ln + 1, "event not closed with </观测事件>");
+            Defect(ln + 1, "event not closed with " + U(Close(kEventElement)));
         } else {
             ++ln;
         }
@@ -772,6 +765,14 @@ std::string Get(const Attrs& attrs, const std::string& name) {
     for (const auto& a : attrs)
         if (a.first == name) return a.second;
     return "";
+}
+
+std::string Get(const Attrs& attrs, const RecordElement& e, int attr) {
+    return Get(attrs, U(AttrName(e, attr)));
+}
+
+std::string Get(const Attrs& attrs, const SettingElement& e, int attr) {
+    return Get(attrs, U(AttrName(e, attr)));
 }
 
 std::string Printable(const std::string& utf8) {

@@ -32,6 +32,10 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 // A text with the value of `name` in attrs, "" when missing.
 std::string Get(const Attrs& attrs, const std::string& name);
+// The same for attribute `attr` of an element or a settings record of the
+// record schema.
+std::string Get(const Attrs& attrs, const RecordElement& e, int attr);
+std::string Get(const Attrs& attrs, const SettingElement& e, int attr);
 
 // UTF-8 text with its control characters written as \xNN (C0 and DEL) or
 // \uNNNN (C1); the rest as it is.

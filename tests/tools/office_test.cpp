@@ -259,6 +259,49 @@ TEST_F(Office, EveryProtectedAttributeOfTheSchemaIsCaughtWhenChanged) {
     }
 }
 
+// The same for the records of the project block: each attribute that its
+// table puts in the protected text is caught when changed, at its line; the
+// attributes before it are named as unprotected and change nothing.
+TEST_F(Office, EveryProtectedSettingOfTheSchemaIsCaughtWhenChanged) {
+    struct Record {
+        const char* file;
+        const SettingElement& e;
+    } records[] = {{"FWD12001.szd", kProjectRecord},
+                   {"FWD12001.szd", kStaffRecord},
+                   {"FWD12001.szd", kInstrumentRecord},
+                   {"OWN12001.szd", kLimitRecord}};
+    for (const Record& r : records) {
+        std::vector<std::string> lines = Lines(ReadWholeFile(Path(r.file)));
+        int ln = LineOf(lines, "<" + pc::GbkToUtf8(r.e.tag) + " ");
+        ASSERT_GT(ln, 0) << r.file << " " << pc::GbkToUtf8(r.e.tag);
+        for (int a = 0; a < r.e.count; ++a) {
+            std::string key = std::string(" ") + AttrName(r.e, a) + "=\"";
+            size_t at = lines[ln - 1].find(key);
+            SCOPED_TRACE(std::string(r.file) + " " + pc::GbkToUtf8(key));
+            ASSERT_NE(at, std::string::npos);
+            at += key.size();
+            std::string path = Changed(r.file, [&](std::vector<std::string>& l) {
+                char& c = l[ln - 1][at];
+                if (c == '"')
+                    l[ln - 1].insert(at, "X");  // an empty value gets one
+                else
+                    c = c == 'X' ? 'Y' : 'X';
+            });
+            office::Section s = office::ReadSection(path);
+            bool caught = false;
+            for (const office::Defect& d : s.defects)
+                caught = caught || (d.line == ln && d.text.find("changed") != std::string::npos);
+            bool covered = a >= r.e.firstProtected;
+            EXPECT_EQ(caught, covered) << Defects(s);
+            if (!covered) {
+                std::string all;
+                for (const std::string& u : s.unprotected) all += u + "\n";
+                EXPECT_NE(all.find(pc::GbkToUtf8(AttrName(r.e, a))), std::string::npos) << all;
+            }
+        }
+    }
+}
+
 // The limit record and the conditions' code characters are protected; the
 // texts beyond a code character and the limit set's name are not, and verify
 // says so.
