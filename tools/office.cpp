@@ -640,7 +640,7 @@ void Reader::StationAt(int ln) {
     s_.stations.push_back(st);
     stack_.push_back((int)s_.stations.size() - 1);
     // The running sums written beside a point name.
-    std::string h = st.Extra(heightSum), d = st.Extra(distanceSum);
+    std::string h = st.Extra(kStationHeightSum), d = st.Extra(kStationDistanceSum);
     if (decoded && !unread_ &&
         ((!h.empty() && std::fabs(Number(h) - s_.sums.line[0].height) > 5e-7) ||
          (!d.empty() &&
@@ -793,7 +793,7 @@ std::string Printable(const std::string& utf8) {
     return out;
 }
 
-std::string Station::Extra(const std::string& name) const { return Get(extra, name); }
+std::string Station::Extra(int attr) const { return Get(extra, kStationElement, attr); }
 
 std::string Section::Head(int attr) const { return Get(head, U(AttrName(kHeadElement, attr))); }
 

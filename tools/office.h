@@ -53,7 +53,8 @@ struct Station {
     Attrs extra;              // point name, remark, running sums
     bool accepted = false;    // false when rolled back or replaced later
     bool decoded = false;     // false when its data could not be read
-    std::string Extra(const std::string& name) const;
+    // Attribute `attr` (StationAttr of the record schema), "" when missing.
+    std::string Extra(int attr) const;
 };
 
 // One event element.

@@ -152,7 +152,7 @@ TEST_F(Office, RollBackReplacesTheEarlierStation) {
     EXPECT_EQ(s.rollbacks, 1);
     EXPECT_NEAR(s.sums.line[0].height, 4 * 0.002025, 1e-12);
     EXPECT_EQ(office::Get(s.summary, "高差"), "0.00810");
-    EXPECT_EQ(accepted[1]->Extra("点名"), "P7");
+    EXPECT_EQ(accepted[1]->Extra(kStationPoint), "P7");
     // Staff 11 (constant 4687) stood at the back of station 1, staff 22 (4787)
     // at its front; the staffs leapfrog.
     EXPECT_EQ(s.BackConst(1), 4687);
