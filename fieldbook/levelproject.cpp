@@ -147,6 +147,12 @@ int LevelProject::SaveToFile(int* file, short* key) {
     return qz_fprintf(file, "</%s>\n", kProjectRecord.tag);
 }
 
+void LevelProject::ResultHeader(const char** values) const {
+    const char* const header[6] = {instrument.type, instrument.number, observer,
+                                   recorder,        staff.staff1No,    staff.staff2No};
+    for (int k = 0; k < 6; ++k) values[k] = header[k];
+}
+
 int LevelProject::SaveLastProject() {
     return ReplaceFile(kLastProjectFile, WriteLastProject, this);
 }

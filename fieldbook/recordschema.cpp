@@ -203,15 +203,114 @@ int FormatSettingRecord(char* buf, int size, const SettingElement& e, const char
     if (!buf || size <= 0) return -1;
     int at = 0;
     int ok = Put(buf, size, &at, "<") && Put(buf, size, &at, e.tag);
-    for (int a = 0; ok && a < e.count; ++a) {
-        const SettingAttr& attr = e.attrs[a];
-        ok = Put(buf, size, &at, " ") && Put(buf, size, &at, attr.name) &&
-             Put(buf, size, &at, "=\"") && Put(buf, size, &at, values[a]) &&
-             (attr.kind == kSettingText || Put(buf, size, &at, attr.unit)) &&
-             Put(buf, size, &at, "\"");
+    // The attributes, then the data attribute.
+    for (int a = 0; ok && a <= e.count; ++a) {
+        const SettingAttr* attr = a < e.count ? &e.attrs[a] : 0;
+        const char* const piece[6] = {" ",
+                                      attr ? attr->name : kSettingData,
+                                      "=\"",
+                                      attr         ? values[a]
+                                      : protection ? protection
+                                                   : "",
+                                      attr && attr->kind != kSettingText ? attr->unit : "",
+                                      "\""};
+        for (int p = 0; ok && p < 6; ++p) ok = Put(buf, size, &at, piece[p]);
     }
-    ok = ok && Put(buf, size, &at, " ") && Put(buf, size, &at, kSettingData) &&
-         Put(buf, size, &at, "=\"") && Put(buf, size, &at, protection ? protection : "") &&
-         Put(buf, size, &at, e.opensBlock ? "\" >\n" : "\" />\n");
+    ok = ok && Put(buf, size, &at, e.opensBlock ? " >\n" : " />\n");
+    return ok ? at : -1;
+}
+
+// ---- the result files of a mark tie and an i-angle check ----
+
+namespace {
+
+// The labels of the instrument and observer lines of both files.
+const char kType[] = "仪器名称: ";
+const char kNumber[] = "  仪器编号: ";
+const char kObserver[] = "观 测 者: ";
+const char kRecorder[] = "  记 录 者: ";
+
+const LineField kMarkFields[kMarkFieldCount] = {
+    {"", 0, 1, 0, 0},
+    {kType, 0, 2, 10, 0},
+    {kNumber, 0, 2, 10, 0},
+    {kObserver, 0, 3, 10, 0},
+    {kRecorder, 0, 3, 10, 0},
+    {"快尺号码: ", 0, 4, 10, 0},
+    {"  慢尺号码: ", 0, 4, 10, 0},
+    {"", 0, 5, 0, 1},
+    {"", 0, 6, 0, 1},
+    {"", 0, 7, 14, 0},  // time
+    {"", 0, 7, 3, 0},   // stations
+    {"", 0, 7, 5, 0},   // temperature
+    {"", 0, 7, 1, 0},   // weather
+    {"", 0, 7, 1, 0},   // cloud
+    {" ", 0, 7, 1, 0},  // image
+    {" ", 0, 7, 1, 0},  // sun
+    {"", 0, 7, 1, 0},   // wind direction
+    {"", 0, 7, 1, 0},   // wind speed
+    {"", 0, 7, 1, 0},   // road
+    {"", 0, 7, 1, 0},   // soil
+    {"", 'm', 8, 0, 0},
+};
+
+#define READING(line) \
+    { "", 0, line, 6, 1 }
+const LineField kIAngleFields[kIAngleFieldCount] = {
+    {kType, 0, 1, 10, 1},
+    {kNumber, 0, 1, 10, 1},
+    {kObserver, 0, 2, 10, 1},
+    {kRecorder, 0, 2, 10, 1},
+    {"尺1 号码: ", 0, 3, 10, 1},
+    {"  尺2 号码: ", 0, 3, 10, 1},
+    {"", 0, 4, 0, 1},
+    {"", 0, 5, 0, 1},
+    {" ", 0, 5, 0, 1},
+    READING(6),
+    READING(6),
+    READING(6),
+    READING(6),
+    READING(7),
+    READING(7),
+    READING(7),
+    READING(7),
+    READING(7),
+    READING(7),
+    READING(7),
+    READING(7),
+    READING(8),
+    READING(8),
+    READING(8),
+    READING(8),
+    READING(8),  // the means
+    READING(8),
+    READING(8),
+    READING(8),
+    {"", 0, 9, 0, 1},
+    {" ", 0, 9, 0, 1},
+    {"", '"', 10, 0, 1},
+};
+#undef READING
+
+}  // namespace
+
+const LineFile kMarkFile = {kMarkFields, kMarkFieldCount, 8, 0};
+const LineFile kIAngleFile = {kIAngleFields, kIAngleFieldCount, 10, 1};
+
+int FormatResultLine(char* buf, int size, const LineFile& f, int line, const char* const* values) {
+    if (!buf || size <= 0) return -1;
+    int at = 0;
+    buf[0] = 0;
+    int ok = 1;
+    for (int i = 0; ok && i < f.count; ++i) {
+        const LineField& field = f.fields[i];
+        if (field.line != line) continue;
+        ok = Put(buf, size, &at, field.label);
+        for (int pad = field.width - (int)strlen(values[i]); ok && pad > 0; --pad)
+            ok = Put(buf, size, &at, " ");
+        const char unit[2] = {field.unit, 0};
+        ok = ok && Put(buf, size, &at, values[i]) && Put(buf, size, &at, unit);
+    }
+    if (ok && (line < f.lines || f.lastLineEnded)) ok = Put(buf, size, &at, "\n");
     return ok ? at : -1;
 }

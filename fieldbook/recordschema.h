@@ -265,3 +265,94 @@ int SettingProtectedText(char* buf, int size, const SettingElement& e, const cha
 // does not fit.
 int FormatSettingRecord(char* buf, int size, const SettingElement& e, const char* const* values,
                         const char* protection);
+
+// ---- the result files of a mark tie (".ud") and an i-angle check (".ij") ----
+// Files of lines, each line fields one after the other: a field's label,
+// then its value, then its unit. A value narrower than its field's width is
+// padded with blanks on its left (a reader takes them off again; a field of
+// one byte keeps its byte: a blank there is the value).
+
+struct LineField {
+    const char* label;      // written before the value ("" none)
+    char unit;              // written after it (0 none)
+    unsigned char line;     // its line, from 1
+    unsigned char width;    // 0: the value as it is
+    unsigned char covered;  // 1 when a check value covers it
+};
+
+struct LineFile {
+    const LineField* fields;  // in their written order
+    int count;
+    int lines;
+    int lastLineEnded;  // 0: the last line has no line end
+};
+
+// A mark tie: the point; the instrument, the observers and the staffs; the
+// two observations, each its own line as EncyptStr made it (number 1 and 2,
+// one chain); the time ("%Y%y%m%d%H%M": the year in four and in two
+// digits), the stations of the section so far, the temperature and the code
+// characters of the conditions; the mean height difference in metres.
+enum MarkField {
+    kMarkPoint,
+    kMarkInstrumentType,
+    kMarkInstrumentNumber,
+    kMarkObserver,
+    kMarkRecorder,
+    kMarkStaff1,
+    kMarkStaff2,
+    kMarkObservation1,
+    kMarkObservation2,
+    kMarkTime,
+    kMarkStations,
+    kMarkTemperature,
+    kMarkWeather,
+    kMarkCloud,
+    kMarkImage,
+    kMarkSun,
+    kMarkWindDirection,
+    kMarkWindSpeed,
+    kMarkRoad,
+    kMarkSoil,
+    kMarkHeight,
+    kMarkFieldCount
+};
+extern const LineFile kMarkFile;
+
+// An i-angle check: the instrument, the observers and the staffs; the time
+// ("%Y%m%d%H%M"); the near and the far distance (m); the sixteen readings
+// (four of set-up 1's staff A, then its staff B's and set-up 2's staff A's,
+// then set-up 2's staff B's) and the means of the four sets of four; the
+// two height differences (mm); the i angle (seconds). Every line is covered
+// by the file's protected copy (".jm": each line as EncyptStr made it, its
+// number the line's, one chain).
+enum IAngleField {
+    kIAngleInstrumentType,
+    kIAngleInstrumentNumber,
+    kIAngleObserver,
+    kIAngleRecorder,
+    kIAngleStaff1,
+    kIAngleStaff2,
+    kIAngleTime,
+    kIAngleNear,
+    kIAngleFar,
+    kIAngleReading1,
+    kIAngleMeanA1 = kIAngleReading1 + 16,
+    kIAngleMeanB1,
+    kIAngleMeanA2,
+    kIAngleMeanB2,
+    kIAngleH1,
+    kIAngleH2,
+    kIAngleAngle,
+    kIAngleFieldCount
+};
+extern const LineFile kIAngleFile;
+// Both files begin their fields with the same header (LevelProject::
+// ResultHeader fills it).
+static_assert(kMarkStaff2 - kMarkInstrumentType == 5 && kIAngleStaff2 - kIAngleInstrumentType == 5,
+              "the header of a result file: six fields");
+
+// Line `line` (from 1) of `f` with its line end (none for the last line of a
+// file whose last line has none) into buf (size bytes), from the values of
+// the fields (indexed by field; only that line's are read, never null).
+// Returns its length, or -1 when it does not fit.
+int FormatResultLine(char* buf, int size, const LineFile& f, int line, const char* const* values);

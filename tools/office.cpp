@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "codec.h"
+#include "gbktext.h"
 #include "htxml.h"
 #include "numtext.h"
 #include "pc_text.h"
@@ -884,74 +884,156 @@ Section ReadSectionText(const std::string& bytes, const std::string& name) {
     return Read(name, SplitLines(bytes));
 }
 
-// ---- ".ud" files ----
+// ---- the result files of lines ----
 
 namespace {
 
-// "%14s%3d%5s%c%c %c %c%c%c%c%c": the time as "%Y%y%m%d%H%M" (the year
-// twice, four and two digits), the station count, the temperature, then
-// the code characters of weather, cloud, image, sun, wind direction, wind
-// speed, road and soil.
-MarkConditions DecodeMarkConditions(const std::string& line) {
-    MarkConditions c;
-    if (line.size() < 32) return c;
-    const std::string t = line.substr(0, 14);
-    if (t.find_first_not_of("0123456789") != std::string::npos) return c;
-    c.time = t.substr(0, 4) + "-" + t.substr(6, 2) + "-" + t.substr(8, 2) + " " + t.substr(10, 2) +
-             ":" + t.substr(12, 2);
-    c.stations = qz_atoi(line.substr(14, 3).c_str());
-    c.temperature = U(TrimRight(line.substr(17, 5)));
-    size_t p = c.temperature.find_first_not_of(' ');
-    c.temperature = p == std::string::npos ? "" : c.temperature.substr(p);
-    auto code = [&line](size_t at) { return U(line.substr(at, 1)); };
-    c.weather = code(22);
-    c.cloud = code(23);
-    c.image = code(25);
-    c.sun = code(27);
-    c.windDirection = code(28);
-    c.windSpeed = code(29);
-    c.road = code(30);
-    c.soil = code(31);
-    c.read = true;
-    return c;
+// The first character at or after byte `least` of a GBK text where `what`
+// begins, stepping a character at a time from byte `from` (a character's
+// start); npos when none does.
+size_t FindGbk(const std::string& text, const std::string& what, size_t from, size_t least) {
+    for (size_t at = from; at + what.size() <= text.size();
+         at += GbkCharBytes(text.c_str() + at) > 1 ? 2 : 1)
+        if (at >= least && text.compare(at, what.size(), what) == 0) return at;
+    return std::string::npos;
 }
+
+// The fields of line `line` (from 1) of a file of the record schema into
+// values (raw GBK, indexed by field): false when the line does not hold
+// them as the field book writes them.
+bool ParseResultLine(const LineFile& f, int line, const std::string& text,
+                     std::vector<std::string>& values) {
+    values.resize(f.count);
+    std::vector<int> fields;
+    for (int i = 0; i < f.count; ++i)
+        if (f.fields[i].line == line) fields.push_back(i);
+    size_t pos = 0;
+    for (size_t j = 0; j < fields.size(); ++j) {
+        const LineField& field = f.fields[fields[j]];
+        const std::string label = field.label;
+        if (text.compare(pos, label.size(), label) != 0) return false;
+        pos += label.size();
+        const LineField* next = j + 1 < fields.size() ? &f.fields[fields[j + 1]] : nullptr;
+        size_t end = text.size();
+        if (next && next->label[0])
+            end = FindGbk(text, next->label, pos, pos + field.width);
+        else if (next)
+            end = pos + field.width;
+        if (end == std::string::npos || end > text.size() || end < pos) return false;
+        std::string v = text.substr(pos, end - pos);
+        const std::string unit = field.unit ? std::string(1, field.unit) : std::string();
+        if (!EndsWith(v, unit)) return false;
+        v.resize(v.size() - unit.size());
+        if (field.width > 1) v.erase(0, std::min(v.find_first_not_of(' '), v.size()));
+        values[fields[j]] = v;
+        pos = end;
+    }
+    return true;
+}
+
+// The fields of every line of `f` (UTF-8, as the readers hand them out);
+// a defect, naming `what` of the line, for each line that does not hold
+// its fields as the field book writes them. Lines that are missing are
+// left to the caller.
+std::vector<std::string> ResultFields(const LineFile& f, const FileLines& lines,
+                                      const char* const* what, std::vector<Defect>& defects) {
+    std::vector<std::string> out(f.count), values;
+    for (int n = 1; n <= f.lines && n <= (int)lines.lines.size(); ++n) {
+        if (!ParseResultLine(f, n, lines.lines[n - 1], values)) {
+            defects.push_back({n, std::string(what[n - 1]) + " expected"});
+            continue;
+        }
+        for (int i = 0; i < f.count; ++i)
+            if (f.fields[i].line == n) out[i] = U(values[i]);
+    }
+    return out;
+}
+
+// What each line of the files holds, for their defects.
+const char* const kMarkLines[] = {"the point name",
+                                  "the instrument line",
+                                  "the observers line",
+                                  "the staffs line",
+                                  "the first observation",
+                                  "the second observation",
+                                  "time, station count and conditions",
+                                  "the height difference with its unit"};
+const char* const kIAngleLines[] = {"the instrument line",
+                                    "the observers line",
+                                    "the staffs line",
+                                    "the time",
+                                    "the near and the far distance",
+                                    "4 readings of six digits",
+                                    "8 readings of six digits",
+                                    "4 readings and 4 means of six digits",
+                                    "the two height differences",
+                                    "the i angle with its seconds sign"};
 
 MarkFile ReadMark(const std::string& path, const FileLines& f) {
     MarkFile m;
     m.path = path;
     if (!Opened(f, m.defects)) return m;
-    if (f.lines.size() < 8) {
-        m.defects.push_back({(int)f.lines.size(), "file cut short (8 lines expected)"});
-    }
-    auto line = [&f](size_t n) { return n <= f.lines.size() ? f.lines[n - 1] : std::string(); };
-    m.point = U(line(1));
-    for (int n = 2; n <= 4; ++n) m.header.push_back(U(line(n)));
+    const LineFile& F = kMarkFile;
+    if (f.lines.size() < (size_t)F.lines)
+        m.defects.push_back(
+            {(int)f.lines.size(), Format("file cut short (%d lines expected)", F.lines)});
+    auto line = [&f](int n) { return n <= (int)f.lines.size() ? f.lines[n - 1] : std::string(); };
+    m.fields = ResultFields(F, f, kMarkLines, m.defects);
+    m.point = m.fields[kMarkPoint];
+    for (int n = F.fields[kMarkInstrumentType].line; n < F.fields[kMarkObservation1].line; ++n)
+        m.header.push_back(U(line(n)));
+    // The observations: each line as EncyptStr made it, numbered 1 and 2 in
+    // one chain.
     short chain = 0;
-    for (int k = 1; k <= 2; ++k) {
-        std::string text = line(4 + k);
+    for (int k = 0; k < 2; ++k) {
+        const int field = kMarkObservation1 + k, ln = F.fields[field].line;
+        std::string text = pc::Utf8ToGbk(m.fields[field]);
         std::string plain;
         short c = chain;
-        if (Unencrypt(text, k, &c, &plain) && StartsWith(plain, Format("%03d", k))) {
+        if (Unencrypt(text, k + 1, &c, &plain) && StartsWith(plain, Format("%03d", k + 1))) {
             chain = c;
-            m.observations[k - 1] = U(plain);
-        } else if (f.lines.size() >= (size_t)(4 + k)) {
+            m.observations[k] = U(plain);
+        } else if (f.lines.size() >= (size_t)ln) {
             m.defects.push_back(
-                {4 + k, EncyptIntact(text.c_str(), k)
-                            ? "chain of check values broken: an observation line is missing"
-                            : "observation changed: its data do not match their check value"});
+                {ln, EncyptIntact(text.c_str(), k + 1)
+                         ? "chain of check values broken: an observation line is missing"
+                         : "observation changed: its data do not match their check value"});
             RecordLineChain(text.c_str(), &chain);
         }
     }
-    m.conditions = U(line(7));
-    m.decoded = DecodeMarkConditions(line(7));
-    if (f.lines.size() >= 7 && !m.decoded.read)
-        m.defects.push_back({7, "time, station count and conditions expected"});
-    m.height = U(line(8));
-    if (!m.height.empty() && !EndsWith(m.height, "m"))
-        m.defects.push_back({8, "height difference without its unit"});
-    m.unprotected = {"the point name (line 1)", "instrument, observers and staffs (lines 2-4)",
-                     "time, station count and conditions (line 7)",
-                     "the height difference (line 8)"};
+    const int conditions = F.fields[kMarkTime].line;
+    m.conditions = U(line(conditions));
+    MarkConditions& c = m.decoded;
+    const std::string t = m.fields[kMarkTime];
+    if ((int)f.lines.size() >= conditions && t.size() == 14 &&
+        t.find_first_not_of("0123456789") == std::string::npos) {
+        // The year in four digits, then in two.
+        c.time = t.substr(0, 4) + "-" + t.substr(6, 2) + "-" + t.substr(8, 2) + " " +
+                 t.substr(10, 2) + ":" + t.substr(12, 2);
+        c.stations = qz_atoi(m.fields[kMarkStations].c_str());
+        c.temperature = m.fields[kMarkTemperature];
+        c.weather = m.fields[kMarkWeather];
+        c.cloud = m.fields[kMarkCloud];
+        c.image = m.fields[kMarkImage];
+        c.sun = m.fields[kMarkSun];
+        c.windDirection = m.fields[kMarkWindDirection];
+        c.windSpeed = m.fields[kMarkWindSpeed];
+        c.road = m.fields[kMarkRoad];
+        c.soil = m.fields[kMarkSoil];
+        c.read = true;
+    } else if ((int)f.lines.size() >= conditions && !t.empty()) {
+        m.defects.push_back({conditions, "time of 14 digits expected"});
+    }
+    const int height = F.fields[kMarkHeight].line;
+    if ((int)f.lines.size() >= height && !m.fields[kMarkHeight].empty())
+        m.height = m.fields[kMarkHeight] + std::string(1, F.fields[kMarkHeight].unit);
+    // What no check value covers, line by line.
+    for (int n = 1; n <= F.lines; ++n) {
+        bool covered = false;
+        for (int i = 0; i < F.count; ++i)
+            covered = covered || (F.fields[i].line == n && F.fields[i].covered);
+        if (!covered) m.unprotected.push_back(Format("%s (line %d)", kMarkLines[n - 1], n));
+    }
     return m;
 }
 
@@ -978,49 +1060,23 @@ IAngleFile ReadIAngle(const std::string& path, const FileLines& orig, const File
     IAngleFile a;
     a.path = path;
     if (!Opened(orig, a.defects)) return a;
-    FileLines f = orig;
-    if (f.lines.size() < 10)
-        a.defects.push_back({(int)f.lines.size(), "file cut short (10 lines expected)"});
-    f.lines.resize(std::max<size_t>(f.lines.size(), 10));
-    const std::vector<std::string>& l = f.lines;
-    for (int n = 0; n < 3; ++n) a.header.push_back(U(l[n]));
-    a.time = U(l[3]);
-    std::vector<std::string> d = Words(U(l[4]));
-    if (d.size() == 2) {
-        a.nearDist = d[0];
-        a.farDist = d[1];
-    } else {
-        a.defects.push_back({5, "distances expected"});
-    }
-    // Readings of six digits: 4, then 8, then 4 followed by the four means.
-    auto cut = [&a](const std::string& s, int n, int ln, std::vector<std::string>& out) {
-        if (s.size() < (size_t)n * 6) {
-            a.defects.push_back({ln, Format("%d readings of six digits expected", n)});
-            return;
-        }
-        for (int k = 0; k < n; ++k) out.push_back(U(s.substr(k * 6, 6)));
-    };
-    cut(l[5], 4, 6, a.readings);
-    cut(l[6], 8, 7, a.readings);
-    cut(l[7], 4, 8, a.readings);
-    std::vector<std::string> means;
-    if (l[7].size() >= 24) cut(l[7].substr(24), 4, 8, means);
-    for (size_t k = 0; k < means.size() && k < 4; ++k) {
-        std::vector<std::string> w = Words(means[k]);
-        a.means[k] = w.empty() ? "" : w[0];
-    }
-    std::vector<std::string> h = Words(U(l[8]));
-    if (h.size() == 2) {
-        a.h1 = h[0];
-        a.h2 = h[1];
-    } else {
-        a.defects.push_back({9, "height differences expected"});
-    }
-    a.angle = U(l[9]);
-    if (!EndsWith(a.angle, "\""))
-        a.defects.push_back({10, "i angle with its seconds sign expected"});
-    else
-        a.angle.pop_back();
+    const LineFile& F = kIAngleFile;
+    if (orig.lines.size() < (size_t)F.lines)
+        a.defects.push_back(
+            {(int)orig.lines.size(), Format("file cut short (%d lines expected)", F.lines)});
+    a.fields = ResultFields(F, orig, kIAngleLines, a.defects);
+    for (int n = 1; n < F.fields[kIAngleTime].line; ++n)
+        a.header.push_back(n <= (int)orig.lines.size() ? U(orig.lines[n - 1]) : "");
+    const std::vector<std::string>& v = a.fields;
+    a.time = v[kIAngleTime];
+    a.nearDist = v[kIAngleNear];
+    a.farDist = v[kIAngleFar];
+    for (int k = 0; k < kIAngleMeanA1 - kIAngleReading1; ++k)
+        if (!v[kIAngleReading1 + k].empty()) a.readings.push_back(v[kIAngleReading1 + k]);
+    for (int k = 0; k < 4; ++k) a.means[k] = v[kIAngleMeanA1 + k];
+    a.h1 = v[kIAngleH1];
+    a.h2 = v[kIAngleH2];
+    a.angle = v[kIAngleAngle];
     // The protected copy beside it.
     if (j && j->open) {
         std::string copy = IAngleCopyName(path);

@@ -173,6 +173,9 @@ struct MarkFile {
     MarkConditions decoded;           // the same decoded
     std::string height;               // mean height difference, "…m"
     std::vector<std::string> unprotected;
+    // Every field of the file (MarkField of the record schema), "" when its
+    // line could not be read.
+    std::vector<std::string> fields;
 };
 MarkFile ReadMarkFile(const std::string& path);
 MarkFile ReadMarkFileText(const std::string& bytes, const std::string& name);
@@ -189,6 +192,9 @@ struct IAngleFile {
     std::string means[4];               // A1 B1 A2 B2
     std::string h1, h2, angle;          // mm, mm, seconds
     bool copyChecked = false;           // the ".jm" copy was there and read
+    // Every field of the file (IAngleField of the record schema), "" when
+    // its line could not be read.
+    std::vector<std::string> fields;
 };
 IAngleFile ReadIAngleFile(const std::string& path);
 // The same for the bytes of one and of its protected copy (null: none).
