@@ -11,6 +11,7 @@
 #include "levelsection.h"
 #include "msgbox.h"
 #include "qzio.h"
+#include "recordschema.h"
 #include "timefmt.h"
 #include "utils.h"
 
@@ -34,24 +35,31 @@ int WriteResult(int* f, void* context) {
     const FileContext& x = *(const FileContext*)context;
     const IAngleCheck& c = *x.check;
     const LevelProject& p = *x.project;
-    int ok = qz_fprintf(f, "仪器名称: %10s  仪器编号: %10s\n观 测 者: %10s  记 录 者: %10s\n",
-                        p.instrument.type, p.instrument.number, p.observer, p.recorder);
-    ok &= qz_fprintf(f, "尺1 号码: %10s  尺2 号码: %10s\n", p.staff.staff1No, p.staff.staff2No);
-    ok &= qz_fprintf(f, "%s\n", x.stamp);
-    ok &= qz_fprintf(f, "%.2lf %.2lf\n", c.nearDist, c.farDist);
-    // A line break before the fifth reading of each set-up and none after
-    // the eighth: set-up 1's B readings run on into set-up 2's A readings,
-    // and the means follow set-up 2's B readings on their line.
-    for (int k = 0; k < kIAngleAll; ++k) {
-        if (k % kIAngleReadings == 4) ok &= qz_fprintf(f, "\n");
-        ok &= qz_fprintf(f, "%06ld", c.readings[k]);
-    }
-    ok &= qz_fprintf(f, "%6ld%6ld%6ld%6ld\n", (long)c.a1, (long)c.b1, (long)c.a2, (long)c.b2);
+    // The field values of the file (recordschema.h); the numbers, from the
+    // near distance on, written into numbers.
+    enum { kNumber = 20 };
+    char numbers[kIAngleFieldCount - kIAngleNear][kNumber];
+    const char* v[kIAngleFieldCount];
+    for (int k = kIAngleNear; k < kIAngleFieldCount; ++k) v[k] = numbers[k - kIAngleNear];
+    auto n = [&numbers](int field) { return numbers[field - kIAngleNear]; };
+    p.ResultHeader(v + kIAngleInstrumentType);
+    v[kIAngleTime] = x.stamp;
+    qz_snprintf(n(kIAngleNear), kNumber, "%.2lf", c.nearDist);
+    qz_snprintf(n(kIAngleFar), kNumber, "%.2lf", c.farDist);
+    for (int k = 0; k < kIAngleAll; ++k)
+        qz_snprintf(n(kIAngleReading1 + k), kNumber, "%06ld", c.readings[k]);
+    const double means[4] = {c.a1, c.b1, c.a2, c.b2};
+    for (int k = 0; k < 4; ++k) qz_snprintf(n(kIAngleMeanA1 + k), kNumber, "%ld", (long)means[k]);
     double scale = p.staff.division / p.instrument.precisionInv;
-    ok &= qz_fprintf(f, "%.2lf %.2lf\n", JiouCut((c.a1 - c.b1) * scale, 2),
-                     JiouCut((c.a2 - c.b2) * scale, 2));
-    ok &= qz_fprintf(f, "%.2lf\"\n", c.i);
-    return ok;
+    qz_snprintf(n(kIAngleH1), kNumber, "%.2lf", JiouCut((c.a1 - c.b1) * scale, 2));
+    qz_snprintf(n(kIAngleH2), kNumber, "%.2lf", JiouCut((c.a2 - c.b2) * scale, 2));
+    qz_snprintf(n(kIAngleAngle), kNumber, "%.2lf", c.i);
+    char line[160];
+    for (int ln = 1; ln <= kIAngleFile.lines; ++ln)
+        if (FormatResultLine(line, sizeof line, kIAngleFile, ln, v) < 0 ||
+            !qz_fprintf(f, "%s", line))
+            return 0;
+    return 1;
 }
 
 // Form of the distances; loops while they cannot serve. 1 accepted, 0 left.

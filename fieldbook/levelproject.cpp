@@ -14,7 +14,7 @@ namespace {
 
 // The first line of a block holds six texts and a protection value; it is
 // read whole so that no attribute of a long but valid line is lost.
-enum { kReadMax = 1024, kCompactSize = 256 };
+enum { kReadMax = 1024 };
 
 const char kProjectFile[] = "Project.xml";
 const char kLastProjectFile[] = "lastprj.xml";
@@ -31,9 +31,12 @@ const char* SkipBlanks(const char* line) {
     return line;
 }
 
-// Non-zero when the line begins with `key` after blanks.
-int LineBegins(const char* line, const char* key) {
-    return strncmp(SkipBlanks(line), key, strlen(key)) == 0;
+// Non-zero when the line begins with the record `e` after blanks: "<" and its
+// tag, or with `closing` "</" and its tag.
+int LineBegins(const char* line, const SettingElement& e, int closing = 0) {
+    line = SkipBlanks(line);
+    if (*line++ != '<' || (closing && *line++ != '/')) return 0;
+    return strncmp(line, e.tag, strlen(e.tag)) == 0;
 }
 
 // Reads the rest of a block up to and with its "</项目>" line. A record of
@@ -48,9 +51,9 @@ void SkipToBlockEnd(int* file) {
     for (;;) {
         uint32 start = _Lseek(file, 0, 1);
         if (readline(SystemBuf, file, '\n', kSystemBufSize) < 0) return;
-        if (LineBegins(SystemBuf, "</项目")) return;
-        int passed = LineBegins(SystemBuf, "<限差") || LineBegins(SystemBuf, "<标尺") ||
-                     LineBegins(SystemBuf, "<仪器") || !*SkipBlanks(SystemBuf);
+        if (LineBegins(SystemBuf, kProjectRecord, 1)) return;
+        int passed = LineBegins(SystemBuf, kLimitRecord) || LineBegins(SystemBuf, kStaffRecord) ||
+                     LineBegins(SystemBuf, kInstrumentRecord) || !*SkipBlanks(SystemBuf);
         if (!passed) {
             _Lseek(file, start, 0);
             return;
@@ -68,10 +71,10 @@ int ReadNextTemplate(int* file, LevelProject& project, const char* wanted = 0, c
     for (;;) {
         uint32 start = _Lseek(file, 0, 1);
         if (readline(SystemBuf, file, '\n', kSystemBufSize) < 0) return 0;
-        if (!LineBegins(SystemBuf, "<项目")) continue;
+        if (!LineBegins(SystemBuf, kProjectRecord)) continue;
         char name[sizeof project.name];
         x.ParseLine(SystemBuf);
-        x.GetStringValue(name, "名称", "");
+        x.GetStringValue(name, AttrName(kProjectRecord, kProjectName), "");
         _Lseek(file, start, 0);
         int read = project.LoadFromFile(file);
         if (!read && wanted && why && RefusedSetting()[0] && strcmp(name, wanted) == 0)
@@ -107,18 +110,11 @@ int LevelProject::LoadFromFile(int* file) {
     if (readline(SystemBuf, file, '\n', kReadMax) <= 0) return 0;
     x.ParseLine(SystemBuf);
     before = *this;
-    struct {
-        char* dest;
-        int size;
-        const char* attr;
-    } const texts[] = {
-        {name, sizeof name, "名称"},           {unit, sizeof unit, "作业单位"},
-        {levelName, sizeof levelName, "等级"}, {lineMode, sizeof lineMode, "观测方式"},
-        {observer, sizeof observer, "观测员"}, {recorder, sizeof recorder, "记录员"},
-    };
-    for (unsigned i = 0; i < sizeof texts / sizeof texts[0]; ++i)
-        if (!TakeSettingText(x, "项目", texts[i].attr, "", texts[i].dest, texts[i].size))
-            return Refused(before);
+    char* const texts[kProjectAttrCount] = {name, unit, levelName, lineMode, observer, recorder};
+    const int sizes[kProjectAttrCount] = {sizeof name,     sizeof unit,     sizeof levelName,
+                                          sizeof lineMode, sizeof observer, sizeof recorder};
+    for (int a = 0; a < kProjectAttrCount; ++a)
+        if (!TakeSetting(x, kProjectRecord, a, texts[a], sizes[a], 0)) return Refused(before);
     // A missing staff or instrument record ends the read with the texts
     // taken; a refused one leaves the project as it was.
     if (!staff.LoadFromFile(file)) return RefusedSetting()[0] ? Refused(before) : 0;
@@ -143,20 +139,18 @@ int LevelProject::Refused(const LevelProject& before) {
 }
 
 int LevelProject::SaveToFile(int* file, short* key) {
-    if (!file) return 0;
-    char compact[kCompactSize];
-    qz_snprintf(compact, sizeof compact, "%s %s %s %s %s %s", name, unit, levelName, lineMode,
-                observer, recorder);
-    if (!qz_fprintf(file,
-                    "<项目 名称=\"%s\" 作业单位=\"%s\" 等级=\"%s\" 观测方式=\"%s\" 观测员=\"%s\" "
-                    "记录员=\"%s\" 加密数据=\"%s\" >\n",
-                    name, unit, levelName, lineMode, observer, recorder,
-                    base64_encode(compact, key)))
-        return 0;
+    const char* values[kProjectAttrCount] = {name, unit, levelName, lineMode, observer, recorder};
+    if (!WriteSettingRecord(file, kProjectRecord, values, key)) return 0;
     if (!staff.SaveToFile(file, key)) return 0;
     if (!instrument.SaveToFile(file, key)) return 0;
     if (level == LevelProjectLimits && !limit.SaveToFile(file, key)) return 0;
-    return qz_fprintf(file, "</项目>\n");
+    return qz_fprintf(file, "</%s>\n", kProjectRecord.tag);
+}
+
+void LevelProject::ResultHeader(const char** values) const {
+    const char* const header[6] = {instrument.type, instrument.number, observer,
+                                   recorder,        staff.staff1No,    staff.staff2No};
+    for (int k = 0; k < 6; ++k) values[k] = header[k];
 }
 
 int LevelProject::SaveLastProject() {

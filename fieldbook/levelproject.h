@@ -34,6 +34,10 @@ class LevelProject {
     // Writes one project block; `key` (may be null) chains every protection
     // value. Returns 1 when written, 0 when a write failed.
     int SaveToFile(int* file, short* key);
+    // The six header values of a result file (recordschema.h: the
+    // instrument's type and number, the observer, the recorder, the two
+    // staffs, in this order) into values[0..5].
+    void ResultHeader(const char** values) const;
     // Rewrites "lastprj.xml" through ReplaceFile: when anything fails the old
     // file stays whole. Returns 1 when written, 0 when it could not be.
     int SaveLastProject();

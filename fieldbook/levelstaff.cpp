@@ -17,20 +17,11 @@ htTextBox* g_jiachangsu = 0;
 
 namespace {
 
-// The compact texts of the protection values and the texts of the views:
-// the members at their sizes, numbers of at most 13 characters and the
-// labels take at most about 160 bytes.
+// The texts of the views: the members at their sizes, numbers of at most 13
+// characters and the labels take at most about 160 bytes.
 enum { kReadMax = 1024, kLineSize = 256 };
 
 char lineBuf[kLineSize];
-
-// The value text of a staff division or an instrument precision, or `def`
-// when there is none or it is 0 (also a text that is no number): a project
-// never configured writes 0, and such a value means "not set", never a
-// scale of nothing.
-const char* Unset(const char* value, const char* def) {
-    return value && qz_atof(value) != 0 ? value : def;
-}
 
 int FormRun(htForm& form, const char* title) {
     return form.Run(title, 1, 1, pda.ScreenRows, pda.ScreenCols, false) != htForm::Left;
@@ -44,24 +35,20 @@ LevelStaff::LevelStaff() { memset(this, 0, sizeof *this); }
 
 int LevelStaff::LoadFromFile(int* file) {
     htXml& x = SettingsRecord();
+    const SettingElement& e = kStaffRecord;
     if (readline(SystemBuf, file, '>', kReadMax) <= 0) return 0;
     x.ParseLine(SystemBuf);
-    if (strcmp(x.TagName(), "标尺") != 0) return 0;
+    if (strcmp(x.TagName(), e.tag) != 0) return 0;
     ClearRefusedSetting();
-    // Taken only when every value can be: constants of whole millimetres
-    // below 100 m, a division from 0.01 mm to 10 mm.
+    // Taken only when every value can be (the schema's ranges).
     LevelStaff read;
     double const1 = 0, const2 = 0;
-    const char* tag = "标尺";
-    if (!RecordWhole(x, tag) ||
-        !TakeSettingText(x, tag, "标尺1编号", "", read.staff1No, sizeof read.staff1No) ||
-        !TakeSettingText(x, tag, "标尺2编号", "", read.staff2No, sizeof read.staff2No) ||
-        !TakeSettingNumber(tag, SettingName(x, "标尺1常数"), x.GetValue("标尺1常数", "0"), 0, 99999,
-                           1, &const1) ||
-        !TakeSettingNumber(tag, SettingName(x, "标尺2常数"), x.GetValue("标尺2常数", "0"), 0, 99999,
-                           1, &const2) ||
-        !TakeSettingNumber(tag, SettingName(x, "最小分划"), Unset(x.GetValue("最小分划", 0), "1"),
-                           0.01, 10, 0, &read.division))
+    if (!RecordWhole(x, e.tag) ||
+        !TakeSetting(x, e, kStaff1Number, read.staff1No, sizeof read.staff1No, 0) ||
+        !TakeSetting(x, e, kStaff2Number, read.staff2No, sizeof read.staff2No, 0) ||
+        !TakeSetting(x, e, kStaff1Const, 0, 0, &const1) ||
+        !TakeSetting(x, e, kStaff2Const, 0, 0, &const2) ||
+        !TakeSetting(x, e, kStaffDivision, 0, 0, &read.division))
         return 0;
     read.staff1Const = (long)const1;
     read.staff2Const = (long)const2;
@@ -70,14 +57,12 @@ int LevelStaff::LoadFromFile(int* file) {
 }
 
 int LevelStaff::SaveToFile(int* file, short* key) {
-    if (!file) return 0;
-    qz_snprintf(lineBuf, sizeof lineBuf, "%s %s %ld %ld %lg", staff1No, staff2No, staff1Const,
-                staff2Const, division);
-    return qz_fprintf(file,
-                      "<标尺 标尺1编号=\"%s\" 标尺2编号=\"%s\" 标尺1常数=\"%ld\" 标尺2常数=\"%ld\" "
-                      "最小分划=\"%lg\" 加密数据=\"%s\" />\n",
-                      staff1No, staff2No, staff1Const, staff2Const, division,
-                      base64_encode(lineBuf, key));
+    char const1[16], const2[16], division[24];
+    qz_snprintf(const1, sizeof const1, "%ld", staff1Const);
+    qz_snprintf(const2, sizeof const2, "%ld", staff2Const);
+    qz_snprintf(division, sizeof division, "%lg", this->division);
+    const char* values[kStaffAttrCount] = {staff1No, staff2No, const1, const2, division};
+    return WriteSettingRecord(file, kStaffRecord, values, key);
 }
 
 void LevelStaff::View() {
@@ -115,24 +100,20 @@ LevelInstrument::LevelInstrument() { memset(this, 0, sizeof *this); }
 
 int LevelInstrument::LoadFromFile(int* file) {
     htXml& x = SettingsRecord();
+    const SettingElement& e = kInstrumentRecord;
     if (readline(SystemBuf, file, '>', kReadMax) <= 0) return 0;
     x.ParseLine(SystemBuf);
-    if (strcmp(x.TagName(), "仪器") != 0) return 0;
+    if (strcmp(x.TagName(), e.tag) != 0) return 0;
     ClearRefusedSetting();
-    // Taken only when every value can be. 1/precision scales every reading:
-    // from 0.0001 mm to 10 mm it stays finite and keeps a staff's readings
-    // within 32 bits; an additive constant is within 10 m.
+    // Taken only when every value can be (the schema's ranges).
     LevelInstrument read;
-    const char* tag = "仪器";
-    if (!RecordWhole(x, tag) || !TakeSettingText(x, tag, "类型", "", read.type, sizeof read.type) ||
-        !TakeSettingText(x, tag, "编号", "", read.number, sizeof read.number) ||
-        !TakeSettingText(x, tag, "检查2C", "", read.check2C, sizeof read.check2C) ||
-        !TakeSettingNumber(tag, SettingName(x, "加常数"), x.GetValue("加常数", "0"), -10, 10, 0,
-                           &read.addConst) ||
-        !TakeSettingNumber(tag, SettingName(x, "读数精度"),
-                           Unset(x.GetValue("读数精度", 0), "0.01"), 0.0001, 10, 0,
-                           &read.precision) ||
-        !TakeSettingText(x, tag, "读数类型", "", read.readType, sizeof read.readType))
+    if (!RecordWhole(x, e.tag) ||
+        !TakeSetting(x, e, kInstrumentType, read.type, sizeof read.type, 0) ||
+        !TakeSetting(x, e, kInstrumentNumber, read.number, sizeof read.number, 0) ||
+        !TakeSetting(x, e, kInstrumentCheck2C, read.check2C, sizeof read.check2C, 0) ||
+        !TakeSetting(x, e, kInstrumentAddConst, 0, 0, &read.addConst) ||
+        !TakeSetting(x, e, kInstrumentPrecision, 0, 0, &read.precision) ||
+        !TakeSetting(x, e, kInstrumentReadType, read.readType, sizeof read.readType, 0))
         return 0;
     read.precisionInv = 1 / read.precision;
     read.readTypeCode = GbkCharCode(read.readType);
@@ -142,14 +123,12 @@ int LevelInstrument::LoadFromFile(int* file) {
 }
 
 int LevelInstrument::SaveToFile(int* file, short* key) {
-    if (!file) return 0;
-    qz_snprintf(lineBuf, sizeof lineBuf, "%s %s %s %lg %lg %s", type, number, check2C, addConst,
-                precision, readType);
-    return qz_fprintf(
-        file,
-        "<仪器 类型=\"%s\" 编号=\"%s\" 检查2C=\"%s\" 加常数=\"%lg\" 读数精度=\"%lgmm\" "
-        "读数类型=\"%s\" 加密数据=\"%s\" />\n",
-        type, number, check2C, addConst, precision, readType, base64_encode(lineBuf, key));
+    char add[24], precisionText[24];
+    qz_snprintf(add, sizeof add, "%lg", addConst);
+    qz_snprintf(precisionText, sizeof precisionText, "%lg", precision);
+    const char* values[kInstrumentAttrCount] = {type, number,        check2C,
+                                                add,  precisionText, readType};
+    return WriteSettingRecord(file, kInstrumentRecord, values, key);
 }
 
 void LevelInstrument::View() {

@@ -2,6 +2,7 @@
 // window warning and the record text. The checks are in stationcheck.cpp,
 // the digital level's line in digitallevel.cpp.
 #include "levelstation.h"
+#include "recordschema.h"
 #include "recordline.h"
 #include "numtext.h"
 
@@ -361,7 +362,9 @@ int LevelStation::ShowSurvyMenu() {
     if (form.Run("设置照准点名信息") != htForm::Done) return item;
     // Both texts passed the box checks, so neither holds a quote; the
     // attributes fit in extraAttrs with room for the section's sums.
-    qz_snprintf(extraAttrs, sizeof extraAttrs, " 点名=\"%s\" 备注=\"%s\"", name, remark);
+    qz_snprintf(extraAttrs, sizeof extraAttrs, " %s=\"%s\" %s=\"%s\"",
+                AttrName(kStationElement, kStationPoint), name,
+                AttrName(kStationElement, kStationRemark), remark);
     return item;
 }
 

@@ -76,3 +76,241 @@ int EventFieldMatches(int attr, const char* value, const char* field) {
     if (!kEventAttrs[attr].firstByte) return strcmp(value, field) == 0;
     return field[0] == FirstByte(value) && field[1] == 0;
 }
+
+// ---- the settings records of a project block ----
+
+const char kSettingData[] = "加密数据";
+
+namespace {
+
+#define SETTING_TEXT(name) \
+    { name, 0, 0, "", "", kSettingText, 0, 0 }
+#define SETTING_NUMBER(name, unit, def, kind, lo, hi) \
+    { name, 0, 0, unit, def, kind, lo, hi }
+
+const SettingAttr kProjectAttrs[kProjectAttrCount] = {
+    SETTING_TEXT("名称"),     SETTING_TEXT("作业单位"), SETTING_TEXT("等级"),
+    SETTING_TEXT("观测方式"), SETTING_TEXT("观测员"),   SETTING_TEXT("记录员"),
+};
+
+// Constants of whole millimetres below 100 m, a division from 0.01 mm to
+// 10 mm; a missing division is 1 mm.
+const SettingAttr kStaffAttrs[kStaffAttrCount] = {
+    SETTING_TEXT("标尺1编号"),
+    SETTING_TEXT("标尺2编号"),
+    SETTING_NUMBER("标尺1常数", "", "0", kSettingWhole, 0, 99999),
+    SETTING_NUMBER("标尺2常数", "", "0", kSettingWhole, 0, 99999),
+    SETTING_NUMBER("最小分划", "", "1", kSettingScale, 0.01f, 10),
+};
+
+// 1/precision scales every reading: from 0.0001 mm to 10 mm it stays finite
+// and keeps a staff's readings within 32 bits; an additive constant is within
+// 10 m. A missing precision is 0.01 mm.
+const SettingAttr kInstrumentAttrs[kInstrumentAttrCount] = {
+    SETTING_TEXT("类型"),
+    SETTING_TEXT("编号"),
+    SETTING_TEXT("检查2C"),
+    SETTING_NUMBER("加常数", "", "0", kSettingNumber, -10, 10),
+    SETTING_NUMBER("读数精度", "mm", "0.01", kSettingScale, 0.0001f, 10),
+    SETTING_TEXT("读数类型"),
+};
+
+#define LIMIT_TEXT(name, readName, alsoRead, def) \
+    { name, readName, alsoRead, "", def, kSettingText, 0, 0 }
+#define LIMIT_NUMBER(name, readName, unit, def, kind, lo, hi) \
+    { name, readName, 0, unit, def, kind, lo, hi }
+
+// The defaults complete a record that lacks an attribute. For the sight
+// length and the sight and reading differences they are the first-order
+// limits (30 m, 0.5 m, 1.5 m, 0.3 mm, 0.4 mm, 0.7 mm), stricter than the
+// second-order values of a grade, so that such a record never checks these
+// more loosely than the strictest grade; a missing lowest sight height (0)
+// or time check ("否") leaves that check off. They complete a record, they
+// do not fill a grade: stored records and templates have always been read
+// with them.
+//
+// The reading order is written as 读数顺序模式 and read from 往测奇数 (the
+// office templates' 往测奇数站读数顺序); a record that has only the name the
+// field book writes reads its own order back.
+//
+// A number outside its range is refused when a record is read: heights on a
+// staff up to 5 m, sights up to 500 m, differences of sights up to 50 m (100
+// m over a section), tolerances of readings up to 100 mm (1 m for a river
+// crossing), a 2C of 1000" and 100 readings per sight at most.
+const SettingAttr kLimitAttrs[kLimitAttrCount] = {
+    LIMIT_TEXT("名称", "名称", 0, ""),
+    LIMIT_NUMBER("最小视线高度", "最小视线高度", "mm", "0", kSettingNumber, 0, 5000),
+    LIMIT_NUMBER("最大视线高度", "最大视线高度", "mm", "3000", kSettingNumber, 0, 5000),
+    LIMIT_NUMBER("最小视线长度", "最小视线长度", "m", "0", kSettingNumber, 0, 500),
+    LIMIT_NUMBER("最大视线长度", "最大视线长度", "m", "30", kSettingNumber, 0, 500),
+    LIMIT_NUMBER("前后视距差", "前后视距", "m", "0.5", kSettingNumber, 0, 50),
+    LIMIT_NUMBER("视距差累计", "视距差累", "m", "1.5", kSettingNumber, 0, 100),
+    LIMIT_NUMBER("三丝差", "三丝", "mm", "3", kSettingNumber, 0, 100),
+    LIMIT_NUMBER("标尺两次读数的差", "标尺两次", "mm", "0.3", kSettingNumber, 0, 100),
+    LIMIT_NUMBER("标尺读数高差的差", "标尺读数", "mm", "0.4", kSettingNumber, 0, 100),
+    LIMIT_NUMBER("间歇检测限差", "间歇检测", "mm", "0.7", kSettingNumber, 0, 100),
+    LIMIT_NUMBER("最大2C值", "最大2C值", "", "40", kSettingNumber, 0, 1000),
+    LIMIT_NUMBER("转点差", "转点", "mm", "0.3", kSettingNumber, 0, 100),
+    LIMIT_NUMBER("短跨河视线长度", "短跨河视", "m", "100", kSettingNumber, 0, 500),
+    LIMIT_NUMBER("短跨河限差", "短跨河限", "mm", "1.5", kSettingNumber, 0, 1000),
+    LIMIT_NUMBER("数字水准读数次数", "数字水准", "", "1", kSettingWhole, 0, 100),
+    LIMIT_TEXT("读数顺序模式", "往测奇数", "读数顺序模式", "aBFFB"),
+    LIMIT_TEXT("观测条件记录", "观测条件", 0, ""),
+    LIMIT_TEXT("检查时间", "检查", 0, "否"),
+    LIMIT_TEXT("返测读数顺序反序", "返测", 0, "否"),
+    LIMIT_TEXT("视距读取", "视距读取", 0, "读"),
+};
+
+#undef SETTING_TEXT
+#undef SETTING_NUMBER
+#undef LIMIT_TEXT
+#undef LIMIT_NUMBER
+
+// Appends text at buf + *at (size bytes in all); 0, with the text cut, when
+// it does not fit.
+int Put(char* buf, int size, int* at, const char* text) {
+    int n = (int)strlen(text);
+    if (*at + n >= size) {
+        buf[*at] = 0;
+        return 0;
+    }
+    memcpy(buf + *at, text, (size_t)n + 1);
+    *at += n;
+    return 1;
+}
+
+}  // namespace
+
+// The project record leaves nothing out; the limit record leaves out its name.
+const SettingElement kProjectRecord = {"项目", kProjectAttrs, kProjectAttrCount, 0, 0, 1};
+const SettingElement kStaffRecord = {"标尺", kStaffAttrs, kStaffAttrCount, 0, 0, 0};
+const SettingElement kInstrumentRecord = {"仪器", kInstrumentAttrs, kInstrumentAttrCount, 0, 0, 0};
+const SettingElement kLimitRecord = {"限差", kLimitAttrs, kLimitAttrCount, 1, 1, 0};
+
+int SettingProtectedText(char* buf, int size, const SettingElement& e, const char* const* values) {
+    if (!buf || size <= 0) return -1;
+    int at = 0;
+    buf[0] = 0;
+    for (int a = e.firstProtected; a < e.count; ++a) {
+        if (!Put(buf, size, &at, values[a])) return -1;
+        if ((e.trailingBlank || a + 1 < e.count) && !Put(buf, size, &at, " ")) return -1;
+    }
+    return at;
+}
+
+int FormatSettingRecord(char* buf, int size, const SettingElement& e, const char* const* values,
+                        const char* protection) {
+    if (!buf || size <= 0) return -1;
+    int at = 0;
+    int ok = Put(buf, size, &at, "<") && Put(buf, size, &at, e.tag);
+    // The attributes, then the data attribute.
+    for (int a = 0; ok && a <= e.count; ++a) {
+        const SettingAttr* attr = a < e.count ? &e.attrs[a] : 0;
+        const char* const piece[6] = {" ",
+                                      attr ? attr->name : kSettingData,
+                                      "=\"",
+                                      attr         ? values[a]
+                                      : protection ? protection
+                                                   : "",
+                                      attr && attr->kind != kSettingText ? attr->unit : "",
+                                      "\""};
+        for (int p = 0; ok && p < 6; ++p) ok = Put(buf, size, &at, piece[p]);
+    }
+    ok = ok && Put(buf, size, &at, e.opensBlock ? " >\n" : " />\n");
+    return ok ? at : -1;
+}
+
+// ---- the result files of a mark tie and an i-angle check ----
+
+namespace {
+
+// The labels of the instrument and observer lines of both files.
+const char kType[] = "仪器名称: ";
+const char kNumber[] = "  仪器编号: ";
+const char kObserver[] = "观 测 者: ";
+const char kRecorder[] = "  记 录 者: ";
+
+const LineField kMarkFields[kMarkFieldCount] = {
+    {"", 0, 1, 0, 0},
+    {kType, 0, 2, 10, 0},
+    {kNumber, 0, 2, 10, 0},
+    {kObserver, 0, 3, 10, 0},
+    {kRecorder, 0, 3, 10, 0},
+    {"快尺号码: ", 0, 4, 10, 0},
+    {"  慢尺号码: ", 0, 4, 10, 0},
+    {"", 0, 5, 0, 1},
+    {"", 0, 6, 0, 1},
+    {"", 0, 7, 14, 0},  // time
+    {"", 0, 7, 3, 0},   // stations
+    {"", 0, 7, 5, 0},   // temperature
+    {"", 0, 7, 1, 0},   // weather
+    {"", 0, 7, 1, 0},   // cloud
+    {" ", 0, 7, 1, 0},  // image
+    {" ", 0, 7, 1, 0},  // sun
+    {"", 0, 7, 1, 0},   // wind direction
+    {"", 0, 7, 1, 0},   // wind speed
+    {"", 0, 7, 1, 0},   // road
+    {"", 0, 7, 1, 0},   // soil
+    {"", 'm', 8, 0, 0},
+};
+
+#define READING(line) \
+    { "", 0, line, 6, 1 }
+const LineField kIAngleFields[kIAngleFieldCount] = {
+    {kType, 0, 1, 10, 1},
+    {kNumber, 0, 1, 10, 1},
+    {kObserver, 0, 2, 10, 1},
+    {kRecorder, 0, 2, 10, 1},
+    {"尺1 号码: ", 0, 3, 10, 1},
+    {"  尺2 号码: ", 0, 3, 10, 1},
+    {"", 0, 4, 0, 1},
+    {"", 0, 5, 0, 1},
+    {" ", 0, 5, 0, 1},
+    READING(6),
+    READING(6),
+    READING(6),
+    READING(6),
+    READING(7),
+    READING(7),
+    READING(7),
+    READING(7),
+    READING(7),
+    READING(7),
+    READING(7),
+    READING(7),
+    READING(8),
+    READING(8),
+    READING(8),
+    READING(8),
+    READING(8),  // the means
+    READING(8),
+    READING(8),
+    READING(8),
+    {"", 0, 9, 0, 1},
+    {" ", 0, 9, 0, 1},
+    {"", '"', 10, 0, 1},
+};
+#undef READING
+
+}  // namespace
+
+const LineFile kMarkFile = {kMarkFields, kMarkFieldCount, 8, 0};
+const LineFile kIAngleFile = {kIAngleFields, kIAngleFieldCount, 10, 1};
+
+int FormatResultLine(char* buf, int size, const LineFile& f, int line, const char* const* values) {
+    if (!buf || size <= 0) return -1;
+    int at = 0;
+    buf[0] = 0;
+    int ok = 1;
+    for (int i = 0; ok && i < f.count; ++i) {
+        const LineField& field = f.fields[i];
+        if (field.line != line) continue;
+        ok = Put(buf, size, &at, field.label);
+        for (int pad = field.width - (int)strlen(values[i]); ok && pad > 0; --pad)
+            ok = Put(buf, size, &at, " ");
+        const char unit[2] = {field.unit, 0};
+        ok = ok && Put(buf, size, &at, values[i]) && Put(buf, size, &at, unit);
+    }
+    if (ok && (line < f.lines || f.lastLineEnded)) ok = Put(buf, size, &at, "\n");
+    return ok ? at : -1;
+}

@@ -152,3 +152,207 @@ extern const RecordElement kHeadElement;
 inline const char* AttrName(const RecordElement& element, int attr) {
     return element.attrs[attr].name;
 }
+
+// ---- the settings records of a project block ----
+// "<项目 ... >" opens the block, "<标尺 ... />", "<仪器 ... />" and, for a
+// project of its own limits, "<限差 ... />" follow, "</项目>" closes it. Each
+// record ends with its protected text (the data attribute): the values of its
+// protected attributes in their order, numbers without their units.
+
+// A scale (a staff's division, an instrument's precision) of 0 means "not
+// set": a project never configured writes 0, and such a value is never a
+// scale of nothing.
+enum SettingKind { kSettingText, kSettingNumber, kSettingWhole, kSettingScale };
+
+// One attribute of a settings record.
+struct SettingAttr {
+    const char* name;  // as written
+    // Read from the first attribute whose name begins with readName (null:
+    // the name), else with alsoRead (null: none).
+    const char* readName;
+    const char* alsoRead;
+    const char* unit;  // written after a number; not in the protected text
+    const char* def;   // the value text of a missing attribute
+    unsigned char kind;
+    float lo, hi;  // the values a number may take, in its unit
+};
+
+struct SettingElement {
+    const char* tag;
+    const SettingAttr* attrs;
+    int count;  // without the data attribute, which comes last
+    // The attributes from this one on are in the protected text.
+    int firstProtected;
+    // 1: each protected value is followed by a blank; 0: they are separated
+    // by blanks.
+    int trailingBlank;
+    // 1: the record opens a block (ends " >", the block "</tag>").
+    int opensBlock;
+};
+
+// The name of the data attribute of every settings record.
+extern const char kSettingData[];
+
+enum ProjectAttr {
+    kProjectName,
+    kProjectUnit,
+    kProjectGrade,
+    kProjectLineMode,
+    kProjectObserver,
+    kProjectRecorder,
+    kProjectAttrCount
+};
+extern const SettingElement kProjectRecord;
+
+enum StaffAttr {
+    kStaff1Number,
+    kStaff2Number,
+    kStaff1Const,
+    kStaff2Const,
+    kStaffDivision,  // mm, the smallest division
+    kStaffAttrCount
+};
+extern const SettingElement kStaffRecord;
+
+enum InstrumentAttr {
+    kInstrumentType,
+    kInstrumentNumber,
+    kInstrumentCheck2C,
+    kInstrumentAddConst,   // m
+    kInstrumentPrecision,  // mm
+    kInstrumentReadType,
+    kInstrumentAttrCount
+};
+extern const SettingElement kInstrumentRecord;
+
+enum LimitAttr {
+    kLimitName,
+    kLimitMinSightHeight,
+    kLimitMaxSightHeight,
+    kLimitMinSightLength,
+    kLimitMaxSightLength,
+    kLimitSightDiff,
+    kLimitSightDiffSum,
+    kLimitThreeWireDiff,
+    kLimitReadingDiff,
+    kLimitHeightDiffDiff,
+    kLimitInterim,
+    kLimitMax2C,
+    kLimitTurnPointDiff,
+    kLimitRiverSightLength,
+    kLimitRiver,
+    kLimitDigitalReadCount,
+    kLimitReadOrder,
+    kLimitConditionRecord,
+    kLimitCheckTime,
+    kLimitBackReverse,
+    kLimitDistanceMode,
+    kLimitAttrCount
+};
+extern const SettingElement kLimitRecord;
+
+inline const char* AttrName(const SettingElement& element, int attr) {
+    return element.attrs[attr].name;
+}
+
+// The protected text of a settings record from its values (numbers without
+// their units; never null) into buf (size bytes). Returns its length, or -1
+// when it does not fit.
+int SettingProtectedText(char* buf, int size, const SettingElement& e, const char* const* values);
+
+// The record line "<tag name="value[unit]" ... data="protection" />\n" (" >\n"
+// for a block's opening record) into buf. Returns its length, or -1 when it
+// does not fit.
+int FormatSettingRecord(char* buf, int size, const SettingElement& e, const char* const* values,
+                        const char* protection);
+
+// ---- the result files of a mark tie (".ud") and an i-angle check (".ij") ----
+// Files of lines, each line fields one after the other: a field's label,
+// then its value, then its unit. A value narrower than its field's width is
+// padded with blanks on its left (a reader takes them off again; a field of
+// one byte keeps its byte: a blank there is the value).
+
+struct LineField {
+    const char* label;      // written before the value ("" none)
+    char unit;              // written after it (0 none)
+    unsigned char line;     // its line, from 1
+    unsigned char width;    // 0: the value as it is
+    unsigned char covered;  // 1 when a check value covers it
+};
+
+struct LineFile {
+    const LineField* fields;  // in their written order
+    int count;
+    int lines;
+    int lastLineEnded;  // 0: the last line has no line end
+};
+
+// A mark tie: the point; the instrument, the observers and the staffs; the
+// two observations, each its own line as EncyptStr made it (number 1 and 2,
+// one chain); the time ("%Y%y%m%d%H%M": the year in four and in two
+// digits), the stations of the section so far, the temperature and the code
+// characters of the conditions; the mean height difference in metres.
+enum MarkField {
+    kMarkPoint,
+    kMarkInstrumentType,
+    kMarkInstrumentNumber,
+    kMarkObserver,
+    kMarkRecorder,
+    kMarkStaff1,
+    kMarkStaff2,
+    kMarkObservation1,
+    kMarkObservation2,
+    kMarkTime,
+    kMarkStations,
+    kMarkTemperature,
+    kMarkWeather,
+    kMarkCloud,
+    kMarkImage,
+    kMarkSun,
+    kMarkWindDirection,
+    kMarkWindSpeed,
+    kMarkRoad,
+    kMarkSoil,
+    kMarkHeight,
+    kMarkFieldCount
+};
+extern const LineFile kMarkFile;
+
+// An i-angle check: the instrument, the observers and the staffs; the time
+// ("%Y%m%d%H%M"); the near and the far distance (m); the sixteen readings
+// (four of set-up 1's staff A, then its staff B's and set-up 2's staff A's,
+// then set-up 2's staff B's) and the means of the four sets of four; the
+// two height differences (mm); the i angle (seconds). Every line is covered
+// by the file's protected copy (".jm": each line as EncyptStr made it, its
+// number the line's, one chain).
+enum IAngleField {
+    kIAngleInstrumentType,
+    kIAngleInstrumentNumber,
+    kIAngleObserver,
+    kIAngleRecorder,
+    kIAngleStaff1,
+    kIAngleStaff2,
+    kIAngleTime,
+    kIAngleNear,
+    kIAngleFar,
+    kIAngleReading1,
+    kIAngleMeanA1 = kIAngleReading1 + 16,
+    kIAngleMeanB1,
+    kIAngleMeanA2,
+    kIAngleMeanB2,
+    kIAngleH1,
+    kIAngleH2,
+    kIAngleAngle,
+    kIAngleFieldCount
+};
+extern const LineFile kIAngleFile;
+// Both files begin their fields with the same header (LevelProject::
+// ResultHeader fills it).
+static_assert(kMarkStaff2 - kMarkInstrumentType == 5 && kIAngleStaff2 - kIAngleInstrumentType == 5,
+              "the header of a result file: six fields");
+
+// Line `line` (from 1) of `f` with its line end (none for the last line of a
+// file whose last line has none) into buf (size bytes), from the values of
+// the fields (indexed by field; only that line's are read, never null).
+// Returns its length, or -1 when it does not fit.
+int FormatResultLine(char* buf, int size, const LineFile& f, int line, const char* const* values);

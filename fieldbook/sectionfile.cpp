@@ -1170,33 +1170,50 @@ char* makeudfilename(char* buf, const char* pointName) {
 
 int LevelSection::AddUdFile(SectionWrites& w, const char* pointName, double height) const {
     const LevelProject& p = *project;
-    short chain = 0;
-    PutText(w, true, "%s\n", pointName);
-    PutText(w, true, "仪器名称: %10s  仪器编号: %10s\n观 测 者: %10s  记 录 者: %10s\n",
-            p.instrument.type, p.instrument.number, p.observer, p.recorder);
-    PutText(w, true, "快尺号码: %10s  慢尺号码: %10s\n", p.staff.staff1No, p.staff.staff2No);
+    const clsLevelInfo& i = info;
+    // The field values of the file (recordschema.h), written line by line:
+    // an observation's encrypted text lasts only until the next one is made.
+    const char* v[kMarkFieldCount];
+    char now[20], stations[12], codes[8][2], mean[24];
+    v[kMarkPoint] = pointName;
+    p.ResultHeader(v + kMarkInstrumentType);
+    v[kMarkObservation1] = v[kMarkObservation2] = "";
+    v[kMarkTime] = sz_getformattime("%Y%y%m%d%H%M", now);
+    qz_snprintf(stations, sizeof stations, "%d", stationCount);
+    v[kMarkStations] = stations;
+    v[kMarkTemperature] = i.temperature;
+    const char* const conditions[8] = {i.weather,       i.cloud,     i.image, i.sunDirection,
+                                       i.windDirection, i.windSpeed, i.road,  i.soil};
+    for (int k = 0; k < 8; ++k) {
+        codes[k][0] = FirstByte(conditions[k]);
+        codes[k][1] = 0;
+        v[kMarkWeather + k] = codes[k];
+    }
+    qz_snprintf(mean, sizeof mean, "%.5lf", JiouCut(height, 5));
+    v[kMarkHeight] = mean;
     int manual = p.instrument.readTypeCode == GbkCharCode("输");
     LevelStation* both[2] = {station, station2};
-    for (int k = 1; k <= 2; ++k) {
-        LevelStation* st = both[k - 1];
-        char line[128];
-        if (manual)
-            qz_snprintf(line, sizeof line, "%03d%06ld%06ld%06ld%06ld%06ld%06ld%06ld%06ld", k,
-                        st->backUpper, st->backLower, st->backBasic, st->frontBasic, st->frontUpper,
-                        st->frontLower, st->frontAux, st->backAux);
-        else
-            qz_snprintf(line, sizeof line, "%03d%12.1lf%06ld%06ld%12.1lf%06ld%06ld", k,
-                        st->backDistance, st->backBasic, st->frontBasic, st->frontDistance,
-                        st->frontAux, st->backAux);
-        PutText(w, true, "%s\n", EncyptStr(line, k, &chain));
+    short chain = 0;
+    char line[160];
+    for (int n = 1; n <= kMarkFile.lines; ++n) {
+        int k = n == 5 ? 1 : n == 6 ? 2 : 0;  // the observation lines
+        if (k) {
+            LevelStation* st = both[k - 1];
+            char plain[128];
+            if (manual)
+                qz_snprintf(plain, sizeof plain, "%03d%06ld%06ld%06ld%06ld%06ld%06ld%06ld%06ld", k,
+                            st->backUpper, st->backLower, st->backBasic, st->frontBasic,
+                            st->frontUpper, st->frontLower, st->frontAux, st->backAux);
+            else
+                qz_snprintf(plain, sizeof plain, "%03d%12.1lf%06ld%06ld%12.1lf%06ld%06ld", k,
+                            st->backDistance, st->backBasic, st->frontBasic, st->frontDistance,
+                            st->frontAux, st->backAux);
+            v[kMarkObservation1 + k - 1] = EncyptStr(plain, k, &chain);
+        }
+        if (FormatResultLine(line, sizeof line, kMarkFile, n, v) < 0) w.fits = 0;
+        if (!PutText(w, true, "%s", line)) return 0;
     }
-    const clsLevelInfo& i = info;
-    char now[20];
-    PutText(w, true, "%14s%3d%5s%c%c %c %c%c%c%c%c\n", sz_getformattime("%Y%y%m%d%H%M", now),
-            stationCount, i.temperature, FirstByte(i.weather), FirstByte(i.cloud),
-            FirstByte(i.image), FirstByte(i.sunDirection), FirstByte(i.windDirection),
-            FirstByte(i.windSpeed), FirstByte(i.road), FirstByte(i.soil));
-    return PutText(w, true, "%.5lfm", JiouCut(height, 5));
+    return 1;
 }
 
 int LevelSection::SaveUdFile(char* pointName, double height) {

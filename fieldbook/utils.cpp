@@ -203,6 +203,39 @@ int TakeSettingNumber(const char* tag, const char* attr, const char* value, doub
     return 1;
 }
 
+const char* SettingReadName(const htXml& x, const SettingElement& e, int a) {
+    const SettingAttr& f = e.attrs[a];
+    const char* name = f.readName ? f.readName : f.name;
+    if (!x.GetValue(name, 0) && f.alsoRead && x.GetValue(f.alsoRead, 0)) name = f.alsoRead;
+    return name;
+}
+
+int TakeSetting(const htXml& x, const SettingElement& e, int a, char* text, int size,
+                double* number) {
+    const SettingAttr& f = e.attrs[a];
+    const char* name = SettingReadName(x, e, a);
+    if (f.kind == kSettingText) return TakeSettingText(x, e.tag, name, f.def, text, size);
+    const char* value = x.GetValue(name, f.kind == kSettingScale ? 0 : f.def);
+    if (f.kind == kSettingScale && !(value && qz_atof(value) != 0)) value = f.def;
+    return TakeSettingNumber(e.tag, SettingName(x, name), value, f.lo, f.hi,
+                             f.kind == kSettingWhole, number);
+}
+
+char* SettingLineBuf() {
+    static char line[kSettingLineSize];
+    return line;
+}
+
+int WriteSettingRecord(int* file, const SettingElement& e, const char* const* values, short* key) {
+    // The longest protected text: fifteen numbers and five texts of a limit
+    // record, or six texts of a project record.
+    char compact[512];
+    if (!file || SettingProtectedText(compact, sizeof compact, e, values) < 0) return 0;
+    char* line = SettingLineBuf();
+    int n = FormatSettingRecord(line, kSettingLineSize, e, values, base64_encode(compact, key));
+    return n >= 0 && _Fwrite(line, (uint32)n, file) == n;
+}
+
 // ---- checks of whole files ----
 
 short CRCCheckFile(const char* path) {

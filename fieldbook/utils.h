@@ -8,6 +8,7 @@
 #include "leveling.h"
 #include "qzio.h"
 #include "qzlib.h"
+#include "recordschema.h"
 
 // Shared scratch buffer; holds any line of a record file.
 enum { kSystemBufSize = 2048 };
@@ -137,6 +138,27 @@ int TakeSettingText(const htXml& x, const char* tag, const char* attr, const cha
 // part.
 int TakeSettingNumber(const char* tag, const char* attr, const char* value, double lo, double hi,
                       int whole, double* dest);
+
+// The name attribute `a` of the record schema's settings record `e` is read
+// under in `x`: its read name, or its other read name when only that one is
+// there.
+const char* SettingReadName(const htXml& x, const SettingElement& e, int a);
+// Takes attribute `a` of `e` from `x` as the schema says (its kind, default
+// and range): a text into text (size bytes), a number into *number. A scale
+// (kSettingScale) of 0, or none, takes the default. 1, or 0 with the
+// refusal noted.
+int TakeSetting(const htXml& x, const SettingElement& e, int a, char* text, int size,
+                double* number);
+
+// Writes the settings record `e` with its value texts (numbers without
+// their units) and its protected text, chained by `key` (may be null).
+// Returns 1 when written, 0 when the file is null, the record does not fit
+// kSettingLineSize bytes or the write failed.
+int WriteSettingRecord(int* file, const SettingElement& e, const char* const* values, short* key);
+// The buffer WriteSettingRecord formats in (kSettingLineSize bytes), free for
+// a settings view between writes.
+enum { kSettingLineSize = 1600 };
+char* SettingLineBuf();
 
 // Grades (enumLevel, GetLevel) and line types (GetLineType) are leveling
 // rules (leveling.h).

@@ -80,7 +80,7 @@ Table Stations(const std::vector<Section>& sections) {
                                          x->lines == 1 ? ""
                                          : k == 0      ? "left"
                                                        : "right",
-                                         x->Extra("点名"),
+                                         x->Extra(kStationPoint),
                                          Hms(x->time),
                                          NumberOrNull(x->temperature),
                                          unit};
@@ -112,18 +112,22 @@ Table Stations(const std::vector<Section>& sections) {
 Table Events(const std::vector<Section>& sections) {
     Table t;
     t.name = "events";
-    static const char* const kConditions[][2] = {{"呈像", "image"},
-                                                 {"温度", "temperature_C"},
-                                                 {"天气", "weather"},
-                                                 {"云量", "cloud"},
-                                                 {"太阳方向", "sun_direction"},
-                                                 {"风速", "wind_speed"},
-                                                 {"风向", "wind_direction"},
-                                                 {"道路", "road"},
-                                                 {"土质", "soil"}};
+    // The conditions of the event element and their columns.
+    static const struct {
+        int attr;
+        const char* column;
+    } kConditions[] = {{kEventImage, "image"},
+                       {kEventTemperature, "temperature_C"},
+                       {kEventWeather, "weather"},
+                       {kEventCloud, "cloud"},
+                       {kEventSun, "sun_direction"},
+                       {kEventWindSpeed, "wind_speed"},
+                       {kEventWindDirection, "wind_direction"},
+                       {kEventRoad, "road"},
+                       {kEventSoil, "soil"}};
     t.columns = {"file",          "section_mark", "event",      "time",
                  "after_station", "parameter1",   "parameter2", "parameter_unit"};
-    for (const auto& c : kConditions) t.columns.push_back(std::string("condition_") + c[1]);
+    for (const auto& c : kConditions) t.columns.push_back(std::string("condition_") + c.column);
     t.columns.push_back("content");
     for (const Section& s : sections) {
         for (const Event& e : s.events) {
@@ -136,7 +140,7 @@ Table Events(const std::vector<Section>& sections) {
                                      NumberOrNull(e.p2),
                                      e.p1.empty() && e.p2.empty() ? "" : ParameterUnit(e.mark)};
             for (const auto& c : kConditions) {
-                std::string v = Get(e.conditions, c[0]);
+                std::string v = Get(e.conditions, kEventElement, c.attr);
                 row.push_back(v.empty() ? Cell() : Cell(v));
             }
             row.push_back(e.content);

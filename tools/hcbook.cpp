@@ -348,8 +348,10 @@ void ShowSection(std::ostream& out, const Section& s) {
             const office::Event& ev = s.events[e++];
             out << "Event " << ev.mark << " at " << ev.time << " after station " << ev.station;
             for (const auto& c : ev.conditions) out << " " << c.first << "=" << c.second;
-            if (!ev.p1.empty()) out << " 参数1=" << ev.p1;
-            if (!ev.p2.empty()) out << " 参数2=" << ev.p2;
+            if (!ev.p1.empty())
+                out << " " << pc::GbkToUtf8(AttrName(kEventElement, kEventP1)) << "=" << ev.p1;
+            if (!ev.p2.empty())
+                out << " " << pc::GbkToUtf8(AttrName(kEventElement, kEventP2)) << "=" << ev.p2;
             out << "\n";
             std::istringstream content(ev.content);
             for (std::string l; std::getline(content, l);) out << "  " << l << "\n";

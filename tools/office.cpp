@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "codec.h"
+#include "gbktext.h"
 #include "htxml.h"
 #include "numtext.h"
 #include "pc_text.h"
@@ -23,14 +23,6 @@ namespace office {
 namespace {
 
 // ---- texts ----
-
-// The GBK form of a UTF-8 literal (the terminal's names and tags).
-const std::string& G(const std::string& utf8) {
-    static std::map<std::string, std::string> cache;
-    auto it = cache.find(utf8);
-    if (it == cache.end()) it = cache.emplace(utf8, pc::Utf8ToGbk(utf8)).first;
-    return it->second;
-}
 
 // A GBK text of a file as the readers hand it out.
 std::string U(const std::string& gbk) { return Printable(pc::GbkToUtf8(gbk)); }
@@ -148,53 +140,29 @@ bool Unencrypt(const std::string& text, long number, short* chain, std::string* 
     return true;
 }
 
-// A parsed tagged line with its attributes in GBK; names are looked up by
-// their UTF-8 spelling.
+// A parsed tagged line with its attributes in GBK, looked up by the names of
+// the record schema.
 class Tagged {
   public:
     explicit Tagged(const std::string& line) { xml_.ParseLine(line.c_str()); }
-    bool Is(const char* tag) const { return G(tag) == xml_.TagName(); }
-    bool Has(const char* name) const { return Find(name) != nullptr; }
-    // The raw GBK value, "" when missing.
-    std::string Raw(const char* name) const {
-        const char* v = Find(name);
+
+    // Attribute `a` of element `e`: a record element or a settings record.
+    template <class E>
+    bool Is(const E& e) const {
+        return xml_.TagName() == std::string(e.tag);
+    }
+    template <class E>
+    bool Has(const E& e, int a) const {
+        return FindGbk(AttrName(e, a)) != nullptr;
+    }
+    template <class E>
+    std::string Raw(const E& e, int a) const {
+        const char* v = FindGbk(AttrName(e, a));
         return v ? v : "";
     }
-    // The protected text of a limit record as its attributes give it: the
-    // fifteen numbers without their units, then the five texts, each
-    // followed by a blank (the name and the check text are not in it).
-    std::string LimitValues() const {
-        std::string out;
-        int n = 0;
-        for (int i = 0; i < xml_.Count(); ++i) {
-            if (G("名称") == xml_.Name(i) || G("加密数据") == xml_.Name(i)) continue;
-            std::string v = xml_.Value(i);
-            if (n++ < 15) {
-                if (EndsWith(v, "mm"))
-                    v.resize(v.size() - 2);
-                else if (EndsWith(v, "m"))
-                    v.resize(v.size() - 1);
-            }
-            out += v + " ";
-        }
-        return out;
-    }
-    // All attributes in UTF-8, except those named in `skip`.
-    Attrs All(std::initializer_list<const char*> skip = {}) const {
-        Attrs out;
-        for (int i = 0; i < xml_.Count(); ++i) {
-            bool skipped = false;
-            for (const char* s : skip) skipped = skipped || G(s) == xml_.Name(i);
-            if (!skipped) out.emplace_back(U(xml_.Name(i)), U(xml_.Value(i)));
-        }
-        return out;
-    }
-
-    // The same by the record schema: attribute `a` of element `e`.
-    bool Is(const RecordElement& e) const { return xml_.TagName() == std::string(e.tag); }
-    bool Has(const RecordElement& e, int a) const { return FindGbk(AttrName(e, a)) != nullptr; }
-    std::string Raw(const RecordElement& e, int a) const {
-        const char* v = FindGbk(AttrName(e, a));
+    // The data attribute of a settings record.
+    std::string Data() const {
+        const char* v = FindGbk(kSettingData);
         return v ? v : "";
     }
     // All attributes in UTF-8 but the attributes `skip` of `e`.
@@ -207,10 +175,33 @@ class Tagged {
         }
         return out;
     }
+    // All attributes in UTF-8 but the data attribute of a settings record.
+    Attrs AllButData() const {
+        Attrs out;
+        for (int i = 0; i < xml_.Count(); ++i)
+            if (std::string(kSettingData) != xml_.Name(i))
+                out.emplace_back(U(xml_.Name(i)), U(xml_.Value(i)));
+        return out;
+    }
+    // The protected text of settings record `e` as its attributes give it.
+    std::string ProtectedText(const SettingElement& e) const {
+        std::vector<std::string> texts;
+        for (int a = 0; a < e.count; ++a) {
+            std::string v = Raw(e, a);
+            const SettingAttr& attr = e.attrs[a];
+            if (attr.kind != kSettingText && EndsWith(v, attr.unit))
+                v.resize(v.size() - strlen(attr.unit));
+            texts.push_back(v);
+        }
+        std::vector<const char*> values;
+        for (const std::string& t : texts) values.push_back(t.c_str());
+        std::vector<char> buf(kCodecMaxPlain);
+        int n = SettingProtectedText(buf.data(), (int)buf.size(), e, values.data());
+        return n < 0 ? std::string() : std::string(buf.data(), n);
+    }
 
   private:
     // Exact name match (GetValue matches by prefix).
-    const char* Find(const char* name) const { return FindGbk(G(name).c_str()); }
     const char* FindGbk(const char* gbk) const {
         for (int i = 0; i < xml_.Count(); ++i)
             if (std::string(gbk) == xml_.Name(i)) return xml_.Value(i);
@@ -330,9 +321,9 @@ void Reader::Run() {
             SummaryAt(ln);
             ++ln;
             if (ln > Count()) {
-                if (!torn_) Defect(ln, "closing tag </测段> missing");
+                if (!torn_) Defect(ln, "closing tag " + U(Close(kHeadElement)) + " missing");
             } else if (Line(ln) != Close(kHeadElement)) {
-                Defect(ln, "closing tag </测段> expected");
+                Defect(ln, "closing tag " + U(Close(kHeadElement)) + " expected");
             } else if (ln < Count()) {
                 Defect(ln + 1, "lines after the closing tag");
             }
@@ -357,7 +348,7 @@ bool Reader::Head() {
     const RecordElement& E = kHeadElement;
     Tagged t(Line(2));
     if (!t.Is(E)) {
-        Defect(2, "section head <测段 ...> missing");
+        Defect(2, "section head " + U(Open(kHeadElement)) + " ...> missing");
         return false;
     }
     s_.head = t.AllBut(E, {kHeadData});
@@ -388,78 +379,80 @@ bool Reader::Head() {
     return true;
 }
 
-// The project block from line ln; returns the line after "</项目>".
+// The project block from line ln; returns the line after its closing line.
 int Reader::Project(int ln) {
     bool sawProject = false;
+    const std::string close = std::string("</") + kProjectRecord.tag + ">";
     for (; ln <= Count(); ++ln) {
         const std::string& line = Line(ln);
-        if (line == G("</项目>")) {
-            if (!sawProject) Defect(ln, "project block without its <项目> line");
+        if (line == close) {
+            if (!sawProject)
+                Defect(ln, "project block without its <" + U(kProjectRecord.tag) + "> line");
             break;
         }
         if (StartsWith(line, Open(kEventElement)) || StartsWith(line, Open(kStationElement)) ||
             StartsWith(line, Open(kSummaryElement))) {
-            Defect(ln, "project block not closed with </项目>");
+            Defect(ln, "project block not closed with " + U(close));
             return ln;
         }
         Tagged t(line);
         std::string plain;
-        Check c = Decode(ln, t.Raw("加密数据"), &plain);
-        std::string expected;
-        bool compare = true;
-        if (t.Is("项目")) {
+        Check c = Decode(ln, t.Data(), &plain);
+        // The records of a block and where the reader keeps each.
+        const struct {
+            const SettingElement& e;
+            Attrs& attrs;
+        } records[] = {{kProjectRecord, s_.project},
+                       {kStaffRecord, s_.staff},
+                       {kInstrumentRecord, s_.instrument},
+                       {kLimitRecord, s_.limits}};
+        const SettingElement* known = nullptr;
+        for (const auto& r : records)
+            if (t.Is(r.e)) {
+                known = &r.e;
+                r.attrs = t.AllButData();
+            }
+        if (known == &kProjectRecord) {
             sawProject = true;
-            s_.project = t.All({"加密数据"});
-            expected = t.Raw("名称") + " " + t.Raw("作业单位") + " " + t.Raw("等级") + " " +
-                       t.Raw("观测方式") + " " + t.Raw("观测员") + " " + t.Raw("记录员");
             // Grade and line mode as the field book takes them.
-            s_.level = GetLevel(t.Raw("等级").c_str());
-            s_.twoLines = GetLineType(t.Raw("观测方式").c_str()) == 2;
-        } else if (t.Is("标尺")) {
-            s_.staff = t.All({"加密数据"});
-            expected = t.Raw("标尺1编号") + " " + t.Raw("标尺2编号") + " " + t.Raw("标尺1常数") +
-                       " " + t.Raw("标尺2常数") + " " + t.Raw("最小分划");
-        } else if (t.Is("仪器")) {
-            s_.instrument = t.All({"加密数据"});
-            std::string precision = t.Raw("读数精度");
-            if (EndsWith(precision, "mm")) precision.resize(precision.size() - 2);
-            expected = t.Raw("类型") + " " + t.Raw("编号") + " " + t.Raw("检查2C") + " " +
-                       t.Raw("加常数") + " " + precision + " " + t.Raw("读数类型");
-        } else if (t.Is("限差")) {
-            // Its values in their order, without their units, then a blank;
-            // the name is not among them.
-            s_.limits = t.All({"加密数据"});
-            expected = t.LimitValues();
-            Unprotected("the limit set's 名称");
-        } else {
-            compare = false;  // an unknown record: its chain only
+            s_.level = GetLevel(t.Raw(kProjectRecord, kProjectGrade).c_str());
+            s_.twoLines = GetLineType(t.Raw(kProjectRecord, kProjectLineMode).c_str()) == 2;
         }
+        if (known)
+            for (int a = 0; a < known->firstProtected; ++a)
+                Unprotected("the " + U(known->tag) + " record's " + U(AttrName(*known, a)));
+        // An unknown record: its chain only.
         Report(ln, c, "line");
-        if (c == Check::Ok && compare && plain != expected)
+        if (c == Check::Ok && known && plain != t.ProtectedText(*known))
             Defect(ln, "changed: the attributes differ from their protected data");
         if (c != Check::Ok) Resync(ln);
     }
     if (ln > Count()) {
-        if (!torn_) Defect(ln - 1, "project block not closed with </项目>");
+        if (!torn_) Defect(ln - 1, "project block not closed with " + U(close));
         return ln;
     }
     // Reading units in mm as the station computes them.
-    double division = s_.staff.empty() ? 1 : Number(Get(s_.staff, "最小分划"));
+    double division = s_.staff.empty() ? 1 : Number(Get(s_.staff, kStaffRecord, kStaffDivision));
     s_.division = division;
-    s_.addConst = Number(Get(s_.instrument, "加常数"));
-    s_.manual = StartsWith(Get(s_.instrument, "读数类型"), "输");
-    double precision = s_.instrument.empty() ? 0.01 : Number(Get(s_.instrument, "读数精度"));
+    s_.addConst = Number(Get(s_.instrument, kInstrumentRecord, kInstrumentAddConst));
+    s_.manual = StartsWith(Get(s_.instrument, kInstrumentRecord, kInstrumentReadType), "输");
+    double precision = s_.instrument.empty()
+                           ? 0.01
+                           : Number(Get(s_.instrument, kInstrumentRecord, kInstrumentPrecision));
     if (!(precision > 0)) precision = 0.01;
     double precisionInv = 1 / precision;
     s_.readingScale = ReadingScale(division, precisionInv);
     // The staffs at the back and the front of the odd-numbered stations.
-    long c1 = qz_atol(pc::Utf8ToGbk(Get(s_.staff, "标尺1常数")).c_str());
-    long c2 = qz_atol(pc::Utf8ToGbk(Get(s_.staff, "标尺2常数")).c_str());
-    SectionStaffConsts(pc::Utf8ToGbk(s_.Head(kHeadBackStaff)).c_str(),
-                       pc::Utf8ToGbk(Get(s_.staff, "标尺2编号")).c_str(), c1, c2,
-                       &s_.backStaffConst, &s_.frontStaffConst);
-    if (s_.staff.empty()) Defect(ln, "project block without its staff record <标尺>");
-    if (s_.instrument.empty()) Defect(ln, "project block without its instrument record <仪器>");
+    auto staff = [this](int a) { return pc::Utf8ToGbk(Get(s_.staff, kStaffRecord, a)); };
+    long c1 = qz_atol(staff(kStaff1Const).c_str());
+    long c2 = qz_atol(staff(kStaff2Const).c_str());
+    SectionStaffConsts(pc::Utf8ToGbk(s_.Head(kHeadBackStaff)).c_str(), staff(kStaff2Number).c_str(),
+                       c1, c2, &s_.backStaffConst, &s_.frontStaffConst);
+    if (s_.staff.empty())
+        Defect(ln, "project block without its staff record <" + U(kStaffRecord.tag) + ">");
+    if (s_.instrument.empty())
+        Defect(ln,
+               "project block without its instrument record <" + U(kInstrumentRecord.tag) + ">");
     return ln + 1;
 }
 
@@ -532,9 +525,9 @@ int Reader::EventAt(int ln) {
         if (c != Check::Changed) e.content = plain;
         if (c != Check::Ok) Resync(ln);
         if (ln + 1 > Count()) {
-            if (!torn_) Defect(ln, "event not closed with </观测事件>");
+            if (!torn_) Defect(ln, "event not closed with " + U(Close(kEventElement)));
         } else if (Line(ln + 1) != Close(kEventElement)) {
-            Defect(ln + 1, "event not closed with </观测事件>");
+            Defect(ln + 1, "event not closed with " + U(Close(kEventElement)));
         } else {
             ++ln;
         }
@@ -647,7 +640,7 @@ void Reader::StationAt(int ln) {
     s_.stations.push_back(st);
     stack_.push_back((int)s_.stations.size() - 1);
     // The running sums written beside a point name.
-    std::string h = st.Extra(heightSum), d = st.Extra(distanceSum);
+    std::string h = st.Extra(kStationHeightSum), d = st.Extra(kStationDistanceSum);
     if (decoded && !unread_ &&
         ((!h.empty() && std::fabs(Number(h) - s_.sums.line[0].height) > 5e-7) ||
          (!d.empty() &&
@@ -774,6 +767,14 @@ std::string Get(const Attrs& attrs, const std::string& name) {
     return "";
 }
 
+std::string Get(const Attrs& attrs, const RecordElement& e, int attr) {
+    return Get(attrs, U(AttrName(e, attr)));
+}
+
+std::string Get(const Attrs& attrs, const SettingElement& e, int attr) {
+    return Get(attrs, U(AttrName(e, attr)));
+}
+
 std::string Printable(const std::string& utf8) {
     std::string out;
     for (size_t i = 0; i < utf8.size(); ++i) {
@@ -792,7 +793,7 @@ std::string Printable(const std::string& utf8) {
     return out;
 }
 
-std::string Station::Extra(const std::string& name) const { return Get(extra, name); }
+std::string Station::Extra(int attr) const { return Get(extra, kStationElement, attr); }
 
 std::string Section::Head(int attr) const { return Get(head, U(AttrName(kHeadElement, attr))); }
 
@@ -883,74 +884,156 @@ Section ReadSectionText(const std::string& bytes, const std::string& name) {
     return Read(name, SplitLines(bytes));
 }
 
-// ---- ".ud" files ----
+// ---- the result files of lines ----
 
 namespace {
 
-// "%14s%3d%5s%c%c %c %c%c%c%c%c": the time as "%Y%y%m%d%H%M" (the year
-// twice, four and two digits), the station count, the temperature, then
-// the code characters of weather, cloud, image, sun, wind direction, wind
-// speed, road and soil.
-MarkConditions DecodeMarkConditions(const std::string& line) {
-    MarkConditions c;
-    if (line.size() < 32) return c;
-    const std::string t = line.substr(0, 14);
-    if (t.find_first_not_of("0123456789") != std::string::npos) return c;
-    c.time = t.substr(0, 4) + "-" + t.substr(6, 2) + "-" + t.substr(8, 2) + " " + t.substr(10, 2) +
-             ":" + t.substr(12, 2);
-    c.stations = qz_atoi(line.substr(14, 3).c_str());
-    c.temperature = U(TrimRight(line.substr(17, 5)));
-    size_t p = c.temperature.find_first_not_of(' ');
-    c.temperature = p == std::string::npos ? "" : c.temperature.substr(p);
-    auto code = [&line](size_t at) { return U(line.substr(at, 1)); };
-    c.weather = code(22);
-    c.cloud = code(23);
-    c.image = code(25);
-    c.sun = code(27);
-    c.windDirection = code(28);
-    c.windSpeed = code(29);
-    c.road = code(30);
-    c.soil = code(31);
-    c.read = true;
-    return c;
+// The first character at or after byte `least` of a GBK text where `what`
+// begins, stepping a character at a time from byte `from` (a character's
+// start); npos when none does.
+size_t FindGbk(const std::string& text, const std::string& what, size_t from, size_t least) {
+    for (size_t at = from; at + what.size() <= text.size();
+         at += GbkCharBytes(text.c_str() + at) > 1 ? 2 : 1)
+        if (at >= least && text.compare(at, what.size(), what) == 0) return at;
+    return std::string::npos;
 }
+
+// The fields of line `line` (from 1) of a file of the record schema into
+// values (raw GBK, indexed by field): false when the line does not hold
+// them as the field book writes them.
+bool ParseResultLine(const LineFile& f, int line, const std::string& text,
+                     std::vector<std::string>& values) {
+    values.resize(f.count);
+    std::vector<int> fields;
+    for (int i = 0; i < f.count; ++i)
+        if (f.fields[i].line == line) fields.push_back(i);
+    size_t pos = 0;
+    for (size_t j = 0; j < fields.size(); ++j) {
+        const LineField& field = f.fields[fields[j]];
+        const std::string label = field.label;
+        if (text.compare(pos, label.size(), label) != 0) return false;
+        pos += label.size();
+        const LineField* next = j + 1 < fields.size() ? &f.fields[fields[j + 1]] : nullptr;
+        size_t end = text.size();
+        if (next && next->label[0])
+            end = FindGbk(text, next->label, pos, pos + field.width);
+        else if (next)
+            end = pos + field.width;
+        if (end == std::string::npos || end > text.size() || end < pos) return false;
+        std::string v = text.substr(pos, end - pos);
+        const std::string unit = field.unit ? std::string(1, field.unit) : std::string();
+        if (!EndsWith(v, unit)) return false;
+        v.resize(v.size() - unit.size());
+        if (field.width > 1) v.erase(0, std::min(v.find_first_not_of(' '), v.size()));
+        values[fields[j]] = v;
+        pos = end;
+    }
+    return true;
+}
+
+// The fields of every line of `f` (UTF-8, as the readers hand them out);
+// a defect, naming `what` of the line, for each line that does not hold
+// its fields as the field book writes them. Lines that are missing are
+// left to the caller.
+std::vector<std::string> ResultFields(const LineFile& f, const FileLines& lines,
+                                      const char* const* what, std::vector<Defect>& defects) {
+    std::vector<std::string> out(f.count), values;
+    for (int n = 1; n <= f.lines && n <= (int)lines.lines.size(); ++n) {
+        if (!ParseResultLine(f, n, lines.lines[n - 1], values)) {
+            defects.push_back({n, std::string(what[n - 1]) + " expected"});
+            continue;
+        }
+        for (int i = 0; i < f.count; ++i)
+            if (f.fields[i].line == n) out[i] = U(values[i]);
+    }
+    return out;
+}
+
+// What each line of the files holds, for their defects.
+const char* const kMarkLines[] = {"the point name",
+                                  "the instrument line",
+                                  "the observers line",
+                                  "the staffs line",
+                                  "the first observation",
+                                  "the second observation",
+                                  "time, station count and conditions",
+                                  "the height difference with its unit"};
+const char* const kIAngleLines[] = {"the instrument line",
+                                    "the observers line",
+                                    "the staffs line",
+                                    "the time",
+                                    "the near and the far distance",
+                                    "4 readings of six digits",
+                                    "8 readings of six digits",
+                                    "4 readings and 4 means of six digits",
+                                    "the two height differences",
+                                    "the i angle with its seconds sign"};
 
 MarkFile ReadMark(const std::string& path, const FileLines& f) {
     MarkFile m;
     m.path = path;
     if (!Opened(f, m.defects)) return m;
-    if (f.lines.size() < 8) {
-        m.defects.push_back({(int)f.lines.size(), "file cut short (8 lines expected)"});
-    }
-    auto line = [&f](size_t n) { return n <= f.lines.size() ? f.lines[n - 1] : std::string(); };
-    m.point = U(line(1));
-    for (int n = 2; n <= 4; ++n) m.header.push_back(U(line(n)));
+    const LineFile& F = kMarkFile;
+    if (f.lines.size() < (size_t)F.lines)
+        m.defects.push_back(
+            {(int)f.lines.size(), Format("file cut short (%d lines expected)", F.lines)});
+    auto line = [&f](int n) { return n <= (int)f.lines.size() ? f.lines[n - 1] : std::string(); };
+    m.fields = ResultFields(F, f, kMarkLines, m.defects);
+    m.point = m.fields[kMarkPoint];
+    for (int n = F.fields[kMarkInstrumentType].line; n < F.fields[kMarkObservation1].line; ++n)
+        m.header.push_back(U(line(n)));
+    // The observations: each line as EncyptStr made it, numbered 1 and 2 in
+    // one chain.
     short chain = 0;
-    for (int k = 1; k <= 2; ++k) {
-        std::string text = line(4 + k);
+    for (int k = 0; k < 2; ++k) {
+        const int field = kMarkObservation1 + k, ln = F.fields[field].line;
+        std::string text = pc::Utf8ToGbk(m.fields[field]);
         std::string plain;
         short c = chain;
-        if (Unencrypt(text, k, &c, &plain) && StartsWith(plain, Format("%03d", k))) {
+        if (Unencrypt(text, k + 1, &c, &plain) && StartsWith(plain, Format("%03d", k + 1))) {
             chain = c;
-            m.observations[k - 1] = U(plain);
-        } else if (f.lines.size() >= (size_t)(4 + k)) {
+            m.observations[k] = U(plain);
+        } else if (f.lines.size() >= (size_t)ln) {
             m.defects.push_back(
-                {4 + k, EncyptIntact(text.c_str(), k)
-                            ? "chain of check values broken: an observation line is missing"
-                            : "observation changed: its data do not match their check value"});
+                {ln, EncyptIntact(text.c_str(), k + 1)
+                         ? "chain of check values broken: an observation line is missing"
+                         : "observation changed: its data do not match their check value"});
             RecordLineChain(text.c_str(), &chain);
         }
     }
-    m.conditions = U(line(7));
-    m.decoded = DecodeMarkConditions(line(7));
-    if (f.lines.size() >= 7 && !m.decoded.read)
-        m.defects.push_back({7, "time, station count and conditions expected"});
-    m.height = U(line(8));
-    if (!m.height.empty() && !EndsWith(m.height, "m"))
-        m.defects.push_back({8, "height difference without its unit"});
-    m.unprotected = {"the point name (line 1)", "instrument, observers and staffs (lines 2-4)",
-                     "time, station count and conditions (line 7)",
-                     "the height difference (line 8)"};
+    const int conditions = F.fields[kMarkTime].line;
+    m.conditions = U(line(conditions));
+    MarkConditions& c = m.decoded;
+    const std::string t = m.fields[kMarkTime];
+    if ((int)f.lines.size() >= conditions && t.size() == 14 &&
+        t.find_first_not_of("0123456789") == std::string::npos) {
+        // The year in four digits, then in two.
+        c.time = t.substr(0, 4) + "-" + t.substr(6, 2) + "-" + t.substr(8, 2) + " " +
+                 t.substr(10, 2) + ":" + t.substr(12, 2);
+        c.stations = qz_atoi(m.fields[kMarkStations].c_str());
+        c.temperature = m.fields[kMarkTemperature];
+        c.weather = m.fields[kMarkWeather];
+        c.cloud = m.fields[kMarkCloud];
+        c.image = m.fields[kMarkImage];
+        c.sun = m.fields[kMarkSun];
+        c.windDirection = m.fields[kMarkWindDirection];
+        c.windSpeed = m.fields[kMarkWindSpeed];
+        c.road = m.fields[kMarkRoad];
+        c.soil = m.fields[kMarkSoil];
+        c.read = true;
+    } else if ((int)f.lines.size() >= conditions && !t.empty()) {
+        m.defects.push_back({conditions, "time of 14 digits expected"});
+    }
+    const int height = F.fields[kMarkHeight].line;
+    if ((int)f.lines.size() >= height && !m.fields[kMarkHeight].empty())
+        m.height = m.fields[kMarkHeight] + std::string(1, F.fields[kMarkHeight].unit);
+    // What no check value covers, line by line.
+    for (int n = 1; n <= F.lines; ++n) {
+        bool covered = false;
+        for (int i = 0; i < F.count; ++i)
+            covered = covered || (F.fields[i].line == n && F.fields[i].covered);
+        if (!covered) m.unprotected.push_back(Format("%s (line %d)", kMarkLines[n - 1], n));
+    }
     return m;
 }
 
@@ -977,49 +1060,23 @@ IAngleFile ReadIAngle(const std::string& path, const FileLines& orig, const File
     IAngleFile a;
     a.path = path;
     if (!Opened(orig, a.defects)) return a;
-    FileLines f = orig;
-    if (f.lines.size() < 10)
-        a.defects.push_back({(int)f.lines.size(), "file cut short (10 lines expected)"});
-    f.lines.resize(std::max<size_t>(f.lines.size(), 10));
-    const std::vector<std::string>& l = f.lines;
-    for (int n = 0; n < 3; ++n) a.header.push_back(U(l[n]));
-    a.time = U(l[3]);
-    std::vector<std::string> d = Words(U(l[4]));
-    if (d.size() == 2) {
-        a.nearDist = d[0];
-        a.farDist = d[1];
-    } else {
-        a.defects.push_back({5, "distances expected"});
-    }
-    // Readings of six digits: 4, then 8, then 4 followed by the four means.
-    auto cut = [&a](const std::string& s, int n, int ln, std::vector<std::string>& out) {
-        if (s.size() < (size_t)n * 6) {
-            a.defects.push_back({ln, Format("%d readings of six digits expected", n)});
-            return;
-        }
-        for (int k = 0; k < n; ++k) out.push_back(U(s.substr(k * 6, 6)));
-    };
-    cut(l[5], 4, 6, a.readings);
-    cut(l[6], 8, 7, a.readings);
-    cut(l[7], 4, 8, a.readings);
-    std::vector<std::string> means;
-    if (l[7].size() >= 24) cut(l[7].substr(24), 4, 8, means);
-    for (size_t k = 0; k < means.size() && k < 4; ++k) {
-        std::vector<std::string> w = Words(means[k]);
-        a.means[k] = w.empty() ? "" : w[0];
-    }
-    std::vector<std::string> h = Words(U(l[8]));
-    if (h.size() == 2) {
-        a.h1 = h[0];
-        a.h2 = h[1];
-    } else {
-        a.defects.push_back({9, "height differences expected"});
-    }
-    a.angle = U(l[9]);
-    if (!EndsWith(a.angle, "\""))
-        a.defects.push_back({10, "i angle with its seconds sign expected"});
-    else
-        a.angle.pop_back();
+    const LineFile& F = kIAngleFile;
+    if (orig.lines.size() < (size_t)F.lines)
+        a.defects.push_back(
+            {(int)orig.lines.size(), Format("file cut short (%d lines expected)", F.lines)});
+    a.fields = ResultFields(F, orig, kIAngleLines, a.defects);
+    for (int n = 1; n < F.fields[kIAngleTime].line; ++n)
+        a.header.push_back(n <= (int)orig.lines.size() ? U(orig.lines[n - 1]) : "");
+    const std::vector<std::string>& v = a.fields;
+    a.time = v[kIAngleTime];
+    a.nearDist = v[kIAngleNear];
+    a.farDist = v[kIAngleFar];
+    for (int k = 0; k < kIAngleMeanA1 - kIAngleReading1; ++k)
+        if (!v[kIAngleReading1 + k].empty()) a.readings.push_back(v[kIAngleReading1 + k]);
+    for (int k = 0; k < 4; ++k) a.means[k] = v[kIAngleMeanA1 + k];
+    a.h1 = v[kIAngleH1];
+    a.h2 = v[kIAngleH2];
+    a.angle = v[kIAngleAngle];
     // The protected copy beside it.
     if (j && j->open) {
         std::string copy = IAngleCopyName(path);

@@ -32,6 +32,10 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 // A text with the value of `name` in attrs, "" when missing.
 std::string Get(const Attrs& attrs, const std::string& name);
+// The same for attribute `attr` of an element or a settings record of the
+// record schema.
+std::string Get(const Attrs& attrs, const RecordElement& e, int attr);
+std::string Get(const Attrs& attrs, const SettingElement& e, int attr);
 
 // UTF-8 text with its control characters written as \xNN (C0 and DEL) or
 // \uNNNN (C1); the rest as it is.
@@ -49,7 +53,8 @@ struct Station {
     Attrs extra;              // point name, remark, running sums
     bool accepted = false;    // false when rolled back or replaced later
     bool decoded = false;     // false when its data could not be read
-    std::string Extra(const std::string& name) const;
+    // Attribute `attr` (StationAttr of the record schema), "" when missing.
+    std::string Extra(int attr) const;
 };
 
 // One event element.
@@ -168,6 +173,9 @@ struct MarkFile {
     MarkConditions decoded;           // the same decoded
     std::string height;               // mean height difference, "…m"
     std::vector<std::string> unprotected;
+    // Every field of the file (MarkField of the record schema), "" when its
+    // line could not be read.
+    std::vector<std::string> fields;
 };
 MarkFile ReadMarkFile(const std::string& path);
 MarkFile ReadMarkFileText(const std::string& bytes, const std::string& name);
@@ -184,6 +192,9 @@ struct IAngleFile {
     std::string means[4];               // A1 B1 A2 B2
     std::string h1, h2, angle;          // mm, mm, seconds
     bool copyChecked = false;           // the ".jm" copy was there and read
+    // Every field of the file (IAngleField of the record schema), "" when
+    // its line could not be read.
+    std::vector<std::string> fields;
 };
 IAngleFile ReadIAngleFile(const std::string& path);
 // The same for the bytes of one and of its protected copy (null: none).

@@ -52,7 +52,7 @@ void Head(std::ostringstream& o, const ReportInput& in) {
     std::string project;
     for (const Section& s : in.sections)
         if (!s.project.empty()) {
-            project = Get(s.project, "名称");
+            project = Get(s.project, kProjectRecord, kProjectName);
             break;
         }
     o << "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -61,13 +61,15 @@ void Head(std::ostringstream& o, const ReportInput& in) {
     // The project as the first section names it.
     for (const Section& s : in.sections) {
         if (s.project.empty()) continue;
-        o << "<table>\n<tr><th>项目 project</th><td>" << H(Get(s.project, "名称"))
-          << "</td><th>作业单位 unit</th><td>" << H(Get(s.project, "作业单位"))
-          << "</td><th>等级 grade</th><td>" << H(Get(s.project, "等级")) << "</td></tr>\n"
-          << "<tr><th>观测员 observer</th><td>" << H(Get(s.project, "观测员"))
-          << "</td><th>记录员 recorder</th><td>" << H(Get(s.project, "记录员"))
-          << "</td><th>仪器 level</th><td>" << H(Get(s.instrument, "类型")) << " "
-          << H(Get(s.instrument, "编号")) << "</td></tr>\n</table>\n";
+        auto project = [&s](int a) { return H(Get(s.project, kProjectRecord, a)); };
+        auto instrument = [&s](int a) { return H(Get(s.instrument, kInstrumentRecord, a)); };
+        o << "<table>\n<tr><th>项目 project</th><td>" << project(kProjectName)
+          << "</td><th>作业单位 unit</th><td>" << project(kProjectUnit)
+          << "</td><th>等级 grade</th><td>" << project(kProjectGrade) << "</td></tr>\n"
+          << "<tr><th>观测员 observer</th><td>" << project(kProjectObserver)
+          << "</td><th>记录员 recorder</th><td>" << project(kProjectRecorder)
+          << "</td><th>仪器 level</th><td>" << instrument(kInstrumentType) << " "
+          << instrument(kInstrumentNumber) << "</td></tr>\n</table>\n";
         break;
     }
 }
@@ -138,7 +140,8 @@ void Record(std::ostringstream& o, const Section& s) {
                                                  ":" + x->time.substr(4, 2)
                                            : x->time);
                 if (!x->temperature.empty()) o << "<br>" << H(x->temperature) << " °C";
-                if (!x->Extra("点名").empty()) o << "<br>" << H(x->Extra("点名"));
+                std::string point = x->Extra(kStationPoint);
+                if (!point.empty()) o << "<br>" << H(point);
                 o << "</td>";
             } else {
                 o << "<tr>";
@@ -197,11 +200,17 @@ void Record(std::ostringstream& o, const Section& s) {
           << N(s.sums.line[k].distance / 1000, 3) << "</td><td class=\"n\">"
           << N(s.sums.line[k].distDiff, 2, true) << "</td></tr>\n";
     if (s.hasSummary) {
-        std::string p = lines == 1 ? "" : "左线";
-        o << "<tr><td>stored</td><td class=\"n\">" << H(Get(s.summary, "测站数"))
-          << "</td><td class=\"n\">" << H(Get(s.summary, p + "高差")) << "</td><td class=\"n\">"
-          << H(Get(s.summary, p + "距离")) << "</td><td class=\"n\">"
-          << H(Get(s.summary, p + "视距累差")) << "</td></tr>\n";
+        // The stored sums: of the one line, or of the left line.
+        const bool one = lines == 1;
+        const RecordElement& e = one ? kSummaryElement : kTwoLineSummaryElement;
+        auto stored = [&](int oneLine, int twoLines) {
+            return H(Get(s.summary, e, one ? oneLine : twoLines));
+        };
+        o << "<tr><td>stored</td><td class=\"n\">" << stored(kSummaryStations, kSummary2Stations)
+          << "</td><td class=\"n\">" << stored(kSummaryHeight, kSummaryLeftHeight)
+          << "</td><td class=\"n\">" << stored(kSummaryDistance, kSummaryLeftDistance)
+          << "</td><td class=\"n\">" << stored(kSummaryDistDiff, kSummaryLeftDistDiff)
+          << "</td></tr>\n";
     }
     o << "</tbody>\n</table>\n<p>检核 verification: " << H(StatusText(s.status)) << "; ";
     if (s.defects.empty()) {

@@ -45,7 +45,7 @@ int OrderNamed(const Section& s) {
     if (s.level >= 1 && s.level <= 4) return s.level;
     if (s.level != 7) return 0;
     static const char* const kNames[4] = {"一等", "二等", "三等", "四等"};
-    std::string name = Get(s.limits, "名称");
+    std::string name = Get(s.limits, kLimitRecord, kLimitName);
     for (int k = 0; k < 4; ++k)
         if (name.find(kNames[k]) != std::string::npos) return k + 1;
     return 0;
@@ -79,7 +79,7 @@ Runs RunsOf(const std::vector<Section>& sections) {
         r.to = s.EndPoint();
         r.started = s.started;
         r.order = OrderNamed(s);
-        r.grade = Get(s.project, "等级");
+        r.grade = Get(s.project, kProjectRecord, kProjectGrade);
         r.input = input;
         int lines = s.twoLines ? 2 : 1;
         for (int k = 0; k < lines; ++k) {

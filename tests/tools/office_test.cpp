@@ -152,7 +152,7 @@ TEST_F(Office, RollBackReplacesTheEarlierStation) {
     EXPECT_EQ(s.rollbacks, 1);
     EXPECT_NEAR(s.sums.line[0].height, 4 * 0.002025, 1e-12);
     EXPECT_EQ(office::Get(s.summary, "高差"), "0.00810");
-    EXPECT_EQ(accepted[1]->Extra("点名"), "P7");
+    EXPECT_EQ(accepted[1]->Extra(kStationPoint), "P7");
     // Staff 11 (constant 4687) stood at the back of station 1, staff 22 (4787)
     // at its front; the staffs leapfrog.
     EXPECT_EQ(s.BackConst(1), 4687);
@@ -255,6 +255,49 @@ TEST_F(Office, EveryProtectedAttributeOfTheSchemaIsCaughtWhenChanged) {
             for (const office::Defect& d : s.defects)
                 caught = caught || (d.line == ln && d.text.find(el.defect) != std::string::npos);
             EXPECT_TRUE(caught) << Defects(s);
+        }
+    }
+}
+
+// The same for the records of the project block: each attribute that its
+// table puts in the protected text is caught when changed, at its line; the
+// attributes before it are named as unprotected and change nothing.
+TEST_F(Office, EveryProtectedSettingOfTheSchemaIsCaughtWhenChanged) {
+    struct Record {
+        const char* file;
+        const SettingElement& e;
+    } records[] = {{"FWD12001.szd", kProjectRecord},
+                   {"FWD12001.szd", kStaffRecord},
+                   {"FWD12001.szd", kInstrumentRecord},
+                   {"OWN12001.szd", kLimitRecord}};
+    for (const Record& r : records) {
+        std::vector<std::string> lines = Lines(ReadWholeFile(Path(r.file)));
+        int ln = LineOf(lines, "<" + pc::GbkToUtf8(r.e.tag) + " ");
+        ASSERT_GT(ln, 0) << r.file << " " << pc::GbkToUtf8(r.e.tag);
+        for (int a = 0; a < r.e.count; ++a) {
+            std::string key = std::string(" ") + AttrName(r.e, a) + "=\"";
+            size_t at = lines[ln - 1].find(key);
+            SCOPED_TRACE(std::string(r.file) + " " + pc::GbkToUtf8(key));
+            ASSERT_NE(at, std::string::npos);
+            at += key.size();
+            std::string path = Changed(r.file, [&](std::vector<std::string>& l) {
+                char& c = l[ln - 1][at];
+                if (c == '"')
+                    l[ln - 1].insert(at, "X");  // an empty value gets one
+                else
+                    c = c == 'X' ? 'Y' : 'X';
+            });
+            office::Section s = office::ReadSection(path);
+            bool caught = false;
+            for (const office::Defect& d : s.defects)
+                caught = caught || (d.line == ln && d.text.find("changed") != std::string::npos);
+            bool covered = a >= r.e.firstProtected;
+            EXPECT_EQ(caught, covered) << Defects(s);
+            if (!covered) {
+                std::string all;
+                for (const std::string& u : s.unprotected) all += u + "\n";
+                EXPECT_NE(all.find(pc::GbkToUtf8(AttrName(r.e, a))), std::string::npos) << all;
+            }
         }
     }
 }
@@ -418,6 +461,80 @@ TEST_F(Office, MarkAndIAngleFiles) {
     m = office::ReadMarkFile(g_dir + "/changed.ud");
     ASSERT_EQ(m.defects.size(), 1u);
     EXPECT_EQ(m.defects[0].line, 6);
+}
+
+// The result files by their tables: the fields the reader takes from a
+// file the field book wrote, put back with the writer's own line format,
+// give the file byte for byte; a field changed is read back changed, and
+// one that a check value covers is caught at its line.
+TEST_F(Office, EveryFieldOfTheResultFilesRoundTrips) {
+    const std::string copy = ReadWholeFile(Path("I2612111.jm"));
+    struct Kind {
+        const char* file;
+        const LineFile& f;
+        const char* caught;  // the defect of a covered field changed
+        std::function<std::pair<std::vector<std::string>, std::vector<office::Defect>>(
+            const std::string&)>
+            read;
+    } kinds[] = {
+        {"BM100001.ud", kMarkFile, "observation changed",
+         [](const std::string& bytes) {
+             office::MarkFile m = office::ReadMarkFileText(bytes, "x.ud");
+             return std::make_pair(m.fields, m.defects);
+         }},
+        {"I2612111.ij", kIAngleFile, "differs from its protected copy",
+         [&copy](const std::string& bytes) {
+             office::IAngleFile a = office::ReadIAngleFileText(bytes, &copy, "x.ij");
+             return std::make_pair(a.fields, a.defects);
+         }},
+    };
+    // A value changed in its first character, into one of the same kind.
+    auto change = [](const std::string& v) {
+        if (v.empty()) return std::string("X");
+        unsigned char c = (unsigned char)v[0];
+        if (c >= 0x81) return "X" + v.substr(2);
+        if (c >= '0' && c <= '9') return std::string(1, c == '9' ? '8' : char(c + 1)) + v.substr(1);
+        return std::string(1, c == 'X' ? 'Y' : 'X') + v.substr(1);
+    };
+    // The file from its fields (GBK), formatted line by line.
+    auto format = [](const LineFile& f, const std::vector<std::string>& values) {
+        std::vector<const char*> v;
+        for (const std::string& s : values) v.push_back(s.c_str());
+        std::string out;
+        char line[512];
+        for (int n = 1; n <= f.lines; ++n) {
+            EXPECT_GE(FormatResultLine(line, sizeof line, f, n, v.data()), 0);
+            out += line;
+        }
+        return out;
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.file);
+        const std::string original = ReadWholeFile(Path(k.file));
+        auto read = k.read(original);
+        ASSERT_TRUE(read.second.empty()) << read.second[0].text;
+        std::vector<std::string> values;
+        for (const std::string& u : read.first) values.push_back(pc::Utf8ToGbk(u));
+        ASSERT_EQ(values.size(), (size_t)k.f.count);
+        EXPECT_EQ(format(k.f, values), original);
+        for (int i = 0; i < k.f.count; ++i) {
+            SCOPED_TRACE("field " + std::to_string(i) + " \"" + read.first[i] + "\"");
+            std::vector<std::string> changed = values;
+            changed[i] = change(values[i]);
+            auto again = k.read(format(k.f, changed));
+            const int line = k.f.fields[i].line;
+            if (k.f.fields[i].covered) {
+                bool caught = false;
+                for (const office::Defect& d : again.second)
+                    caught =
+                        caught || (d.line == line && d.text.find(k.caught) != std::string::npos);
+                EXPECT_TRUE(caught);
+            } else {
+                EXPECT_TRUE(again.second.empty()) << again.second[0].text;
+            }
+            EXPECT_EQ(pc::Utf8ToGbk(again.first[i]), changed[i]);
+        }
+    }
 }
 
 // ---- the line ----
