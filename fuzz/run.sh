@@ -4,10 +4,11 @@
 #   run.sh [SECONDS] [BUILD_DIR]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/scripts/cmake-generator.sh"
 seconds=${1:-5}
 build=${2:-$top/build-fuzz}
 CC=clang CXX=clang++ cmake -S "$top/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" -- --no-print-directory >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
 # Runs one target; its output goes to fuzz_NAME.log, its exit status to
 # fuzz_NAME.status.
 fuzz_one() {

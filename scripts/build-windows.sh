@@ -6,9 +6,10 @@
 # probe.exe in DIR/bin.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/scripts/cmake-generator.sh"
 dir=${1:-build-win}
 case $dir in /*) ;; *) dir=$top/$dir ;; esac
 cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i686-w64-mingw32.cmake" >/dev/null
-cmake --build "$dir" -j"$(nproc)" -- --no-print-directory >/dev/null
+cmake --build "$dir" -j"$(nproc)" >/dev/null
 ls "$dir"/bin/{qzdll,VERUZA}.dll "$dir"/bin/{hcdown,hcup,hcdownall,armbuild,hcbook,sendex,probe}.exe >/dev/null

@@ -3,5 +3,6 @@
 set -euo pipefail
 dir=$1; shift
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/scripts/cmake-generator.sh"
 cmake -S "$top" -B "$top/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$top/$dir" -j"$(nproc)" -- --no-print-directory >/dev/null
+cmake --build "$top/$dir" -j"$(nproc)" >/dev/null

@@ -6,7 +6,7 @@
 # tested in Chromium, read back with pdftotext, with a font for the Chinese.
 # Safe to run again: it does nothing when all are there.
 set -euo pipefail
-run_pkgs=(build-essential cmake pkg-config unifont libpng-dev libncurses-dev libshp-dev
+run_pkgs=(build-essential cmake ninja-build pkg-config unifont libpng-dev libncurses-dev libshp-dev
           libunicorn-dev)
 test_pkgs=(libgtest-dev libgmock-dev gcc-arm-none-eabi libnewlib-arm-none-eabi
            libstdc++-arm-none-eabi-newlib clang libclang-rt-14-dev locales

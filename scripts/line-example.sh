@@ -5,6 +5,7 @@
 #   scripts/line-example.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/scripts/cmake-generator.sh"
 build=$(cd "${1:-$top/build}" && pwd)
 cmake --build "$build" --target make_line fieldbook >/dev/null
 out=$top/docs/line

@@ -13,11 +13,12 @@ runs=${1:-100}
 busy=${2:-2}
 cpu=${CPU:-0}
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/scripts/cmake-generator.sh"
 cd "$top"
 set_re='^(PacketTest|PacketNoTerminal|HcsimProcess|TransportTest|PortNumbers|Exports|Face|Window|Question|Debug)\.'
 
 cmake -S "$top" -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_TSAN=ON >/dev/null
-cmake --build build-tsan -j"$(nproc)" --target qzdll_tests pc_tests hcsim -- --no-print-directory >/dev/null
+cmake --build build-tsan -j"$(nproc)" --target qzdll_tests pc_tests hcsim >/dev/null
 
 loops=()
 stop_loops() {
