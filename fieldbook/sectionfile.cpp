@@ -1191,7 +1191,7 @@ int LevelSection::AddUdFile(SectionWrites& w, const char* pointName, double heig
     }
     qz_snprintf(mean, sizeof mean, "%.5lf", JiouCut(height, 5));
     v[kMarkHeight] = mean;
-    int manual = p.instrument.readTypeCode == GbkCharCode("输");
+    int manual = ManualReadCode(p.instrument.readTypeCode);
     LevelStation* both[2] = {station, station2};
     short chain = 0;
     char line[160];

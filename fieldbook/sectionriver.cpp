@@ -128,7 +128,7 @@ int LevelSection::UDLeveling() {
     }
     if (!info.GetInfo()) return 0;
 
-    int manual = project->instrument.readTypeCode == GbkCharCode("输");
+    int manual = ManualReadCode(project->instrument.readTypeCode);
     int* order = manual ? kManualMarkOrder : kDigitalMarkOrder;
     int count = manual ? (int)(sizeof kManualMarkOrder / sizeof kManualMarkOrder[0])
                        : (int)(sizeof kDigitalMarkOrder / sizeof kDigitalMarkOrder[0]);

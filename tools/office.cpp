@@ -435,7 +435,8 @@ int Reader::Project(int ln) {
     double division = s_.staff.empty() ? 1 : Number(Get(s_.staff, kStaffRecord, kStaffDivision));
     s_.division = division;
     s_.addConst = Number(Get(s_.instrument, kInstrumentRecord, kInstrumentAddConst));
-    s_.manual = StartsWith(Get(s_.instrument, kInstrumentRecord, kInstrumentReadType), "输");
+    s_.manual = ManualReadType(
+        pc::Utf8ToGbk(Get(s_.instrument, kInstrumentRecord, kInstrumentReadType)).c_str());
     double precision = s_.instrument.empty()
                            ? 0.01
                            : Number(Get(s_.instrument, kInstrumentRecord, kInstrumentPrecision));
