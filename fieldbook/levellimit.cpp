@@ -117,7 +117,7 @@ int LevelLimit::SetLevel(enumLevel level, double division, short readTypeCode) {
         CopyText(readOrder, "aBFFB", sizeof readOrder);
         CopyText(checkTime, "是", sizeof checkTime);
         CopyText(backReverse, "是", sizeof backReverse);
-        if (readTypeCode != GbkCharCode("输")) {
+        if (!ManualReadCode(readTypeCode)) {
             max2C = 0;
             minSightLength = 3.0;
             sightDiff = 1.5;

@@ -89,7 +89,7 @@ int ReadNextTemplate(int* file, LevelProject& project, const char* wanted = 0, c
 }
 
 int WriteLastProject(int* file, void* project) {
-    return qz_fprintf(file, "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n") &&
+    return qz_fprintf(file, "%s\n", kRecordDeclaration) &&
            ((LevelProject*)project)->SaveToFile(file, 0);
 }
 

@@ -410,8 +410,10 @@ int LevelSection::AcceptStation() {
     char* attrs = station->extraAttrs;
     if (attrs[0]) {
         size_t used = strlen(attrs);
-        qz_snprintf(attrs + used, sizeof station->extraAttrs - used, " 高差=\"%lf\" 距离=\"%lf\" ",
-                    next.heightSum, next.distanceSum);
+        const RecordElement& e = kStationElement;
+        qz_snprintf(attrs + used, sizeof station->extraAttrs - used, " %s=\"%lf\" %s=\"%lf\" ",
+                    AttrName(e, kStationHeightSum), next.heightSum,
+                    AttrName(e, kStationDistanceSum), next.distanceSum);
     }
     SectionWrites& w = NewWrites(SectionWrites::Append);
     AddStation(next, w, attrs);

@@ -73,7 +73,7 @@ void LevelStaff::View() {
 }
 
 int LevelStaff::Config(LevelProject& project) {
-    int manual = project.instrument.readTypeCode == GbkCharCode("输");
+    int manual = ManualReadCode(project.instrument.readTypeCode);
     division = manual ? 0.5 : 1.0;
     char const1[24], const2[24];
     qz_snprintf(const1, sizeof const1, "%ld", staff1Const);

@@ -98,7 +98,7 @@ LevelStation::LevelStation(LevelProject* p, LevelSection* s) {
     SetVarOrder(0, second);
 }
 
-int LevelStation::IsManual() const { return readTypeCode == GbkCharCode("输"); }
+int LevelStation::IsManual() const { return ManualReadCode(readTypeCode); }
 
 int LevelStation::RedBlackStaffs() const {
     if (!section) return 0;

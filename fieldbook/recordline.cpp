@@ -4,11 +4,10 @@
 #include <string.h>
 
 #include "numtext.h"
+#include "recordschema.h"
 #include "qztypes.h"
 
 namespace {
-
-const char kStationTag[] = "<测站";
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -37,7 +36,7 @@ int DoubleField(const char*& p, double* v) {
 
 int RecordLineChain(const char* line, short* value) {
     if (!line) return 0;
-    bool station = strncmp(line, kStationTag, strlen(kStationTag)) == 0;
+    bool station = IsElementLine(line, kStationElement);
     char t = (line[0] == '<' && !station) ? '"' : ' ';
     const char* p = strrchr(line, t);
     if (!p) {

@@ -4,17 +4,8 @@
 #include <string.h>
 
 #include "codec.h"
+#include "recordschema.h"
 #include "utils.h"
-
-namespace {
-
-const char kStationTag[] = "<测站";
-
-bool IsStationLine(const char* line) {
-    return strncmp(line, kStationTag, strlen(kStationTag)) == 0;
-}
-
-}  // namespace
 
 int FindStationData(int* file, long n, char* data, unsigned size, short* key) {
     // The data are a word of a line: a buffer of a line's size holds them.
@@ -27,8 +18,8 @@ int FindStationData(int* file, long n, char* data, unsigned size, short* key) {
         long number;
         // The data are taken only from an element of station n, so that
         // another station's element leaves what was found before.
-        if (IsStationLine(SystemBuf) && qz_sscanf(SystemBuf, "<测站 编号=\"%ld", &number) == 1 &&
-            number == n && qz_sscanf(SystemBuf, "<测站 编号=\"%ld%*[^>]>%s ", &number, data) == 2) {
+        if (ReadStationLine(SystemBuf, &number, 0, 0) && number == n &&
+            ReadStationLine(SystemBuf, &number, data, (int)size)) {
             found = 1;
             *key = last;
         }

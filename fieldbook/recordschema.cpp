@@ -46,6 +46,98 @@ const RecordElement kTwoLineSummaryElement = {"测段小结", kTwoLineSummaryAtt
                                               kTwoLineSummaryAttrCount, ' '};
 const RecordElement kHeadElement = {"测段", kHeadAttrs, kHeadAttrCount, ' '};
 
+const char kHeadMethodValue[] = "kvexencypt4";
+const char kHeadProgramValue[] = "kvexlevel09gb 2.1";
+
+namespace {
+const RecordAttr kContentAttrs[kContentAttrCount] = {{"标志", -1, 0}};
+}  // namespace
+
+const RecordElement kContentElement = {"数据", kContentAttrs, kContentAttrCount, 0};
+
+int FormatContent(char* buf, int size, const char* side, const char* flag, const char* text,
+                  const char* more) {
+    const RecordElement& e = kContentElement;
+    int n = qz_snprintf(buf, size, "<%s %s=\"%s%s\">%s%s%s</%s>", e.tag,
+                        AttrName(e, kContentFlag), side, flag, text, more ? " " : "",
+                        more ? more : "", e.tag);
+    return n >= 0 && n < size ? n : -1;
+}
+
+const char kRecordDeclaration[] = "<?xml version=\"1.0\" encoding=\"gb2312\" ?>";
+
+namespace {
+
+// After "<tag" of element e at the start of line, else null.
+const char* AfterTag(const char* line, const RecordElement& e) {
+    if (!line || line[0] != '<') return 0;
+    size_t n = strlen(e.tag);
+    return strncmp(line + 1, e.tag, n) == 0 ? line + 1 + n : 0;
+}
+
+// The value of attribute `attr` when the attributes after the tag at p are
+// e's from the first in their order, each " name="value"", else null.
+const char* LeadingValue(const char* p, const RecordElement& e, int attr) {
+    for (int a = 0; p && a < e.count; ++a) {
+        const char* name = AttrName(e, a);
+        size_t n = strlen(name);
+        if (p[0] != ' ' || strncmp(p + 1, name, n) != 0 || p[1 + n] != '=' || p[2 + n] != '"')
+            return 0;
+        p += n + 3;
+        if (a == attr) return p;
+        p = strchr(p, '"');
+        if (p) ++p;
+    }
+    return 0;
+}
+
+int IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+int IsElementLine(const char* line, const RecordElement& element) {
+    const char* p = AfterTag(line, element);
+    return p && (*p == ' ' || *p == '>' || *p == '/' || *p == 0);
+}
+
+int ReadStationLine(const char* line, long* n, char* data, int size) {
+    const char* p = LeadingValue(AfterTag(line, kStationElement), kStationElement, kStationNumber);
+    if (!p || !n) return 0;
+    char* end;
+    *n = qz_strtol32(p, &end, 10);
+    if (end == p) return 0;
+    if (!data) return 1;
+    const char* start = strchr(end, '>');
+    if (!start || size < 2) return 0;
+    ++start;
+    while (IsBlank(*start)) ++start;
+    // data stays as it was unless the whole text fits.
+    int used = 0;
+    while (start[used] && !IsBlank(start[used])) ++used;
+    if (used == 0 || used >= size) return 0;
+    memcpy(data, start, used);
+    data[used] = 0;
+    return 1;
+}
+
+int ReadEventLine(const char* line, char* mark, long* station) {
+    const char* p = LeadingValue(AfterTag(line, kEventElement), kEventElement, kEventMark);
+    if (!p || !mark) return 0;
+    int used = 0;
+    while (used < 3 && p[used] && p[used] != '"' && p[used] != ' ') {
+        mark[used] = p[used];
+        ++used;
+    }
+    mark[used] = 0;
+    if (!used) return 0;
+    if (!station) return 1;
+    p = LeadingValue(AfterTag(line, kEventElement), kEventElement, kEventStation);
+    char* end;
+    if (!p) return 0;
+    *station = qz_strtol32(p, &end, 10);
+    return end != p;
+}
+
 const double kNoParam = 9876543210.0;
 
 const char* NoParamText() {

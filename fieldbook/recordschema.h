@@ -148,10 +148,47 @@ enum HeadAttr {
 };
 extern const RecordElement kHeadElement;
 
+// What the head writes as its method and its program (not protected).
+extern const char kHeadMethodValue[];
+extern const char kHeadProgramValue[];
+
+// ---- the content element "<数据 标志="flag">record text</数据>" ----
+// An event's content (a roll-back, an interim check, a crossing) holds one
+// per line observed: the station's record text, or two of them.
+enum ContentAttr { kContentFlag, kContentAttrCount };
+extern const RecordElement kContentElement;
+
+// The content element flagged side+flag (side: "" for one line, else the
+// line's "左路线" or "右路线") holding text, and " more" unless more is
+// null, into buf (size bytes). Returns its length, or -1 when it does not
+// fit.
+int FormatContent(char* buf, int size, const char* side, const char* flag, const char* text,
+                  const char* more);
+
+// The first line of every record file, the project file as well (without
+// its line end).
+extern const char kRecordDeclaration[];
+
 // The name of attribute `attr` of `element`.
 inline const char* AttrName(const RecordElement& element, int attr) {
     return element.attrs[attr].name;
 }
+
+// 1 when `line` is the start tag of `element`: "<" and its tag, then a
+// blank, ">", "/" or the end of the line.
+int IsElementLine(const char* line, const RecordElement& element);
+
+// The number of a station element's line (its first attribute) into *n: 1,
+// or 0 when the line is no station element or the number is missing. With
+// data (size bytes) also the record text, the word after the start tag: 0
+// when there is none or it does not fit.
+int ReadStationLine(const char* line, long* n, char* data, int size);
+
+// The mark of an event element's line (its first attribute, up to three
+// bytes, without its padding blanks) into mark (4 bytes) and, unless station
+// is null, its station number (the third): 1, or 0 when the line is no event
+// element or they are missing.
+int ReadEventLine(const char* line, char* mark, long* station);
 
 // ---- the settings records of a project block ----
 // "<项目 ... >" opens the block, "<标尺 ... />", "<仪器 ... />" and, for a

@@ -46,14 +46,6 @@ int StartsWith(const char* text, const char* head) {
     return strncmp(text, head, strlen(head)) == 0;
 }
 
-// 1 when the line is the start tag of element e: "<" and its tag, then a
-// blank or the end of the tag.
-int Is(const char* line, const RecordElement& e) {
-    if (line[0] != '<' || !StartsWith(line + 1, e.tag)) return 0;
-    char after = line[1 + strlen(e.tag)];
-    return after == ' ' || after == '>' || after == '/' || after == 0;
-}
-
 // The value of attribute `attr` of element e in the parsed line, else def.
 const char* Value(const htXml& x, const RecordElement& e, int attr, const char* def) {
     return x.GetValue(AttrName(e, attr), def);
@@ -313,8 +305,8 @@ void Pass::Content(char* line) {
     const char* p = plain_;
     int k = 0;
     for (; k < t_->lines; ++k) {
-        // "<数据 标志=...>readings</数据>", a line each.
-        p = strstr(p, "<数据");
+        // A content element of readings, a line each.
+        while ((p = strchr(p, '<')) != 0 && !IsElementLine(p, kContentElement)) ++p;
         if (p) p = strchr(p, '>');
         if (!p || !ReadStationReadings(p + 1, &r[k], &p)) break;
     }
@@ -368,13 +360,13 @@ int Pass::Run(const char* path) {
         if (wasContent && line[0] == '<') Fail();
         if (wasContent && line[0] != '<') {
             Content(line);
-        } else if (Is(line, kStationElement)) {
+        } else if (IsElementLine(line, kStationElement)) {
             StationLine(line);
-        } else if (Is(line, kEventElement)) {
+        } else if (IsElementLine(line, kEventElement)) {
             EventLine(line, &content);
-        } else if (Is(line, kSummaryElement)) {
+        } else if (IsElementLine(line, kSummaryElement)) {
             Summary(line);
-        } else if (Is(line, kHeadElement)) {
+        } else if (IsElementLine(line, kHeadElement)) {
             Head(line);
         } else if (line[0] == '<' && line[1] == '/' && StartsWith(line + 2, kHeadElement.tag)) {
             closed = 1;

@@ -418,8 +418,6 @@ int TallyReadings(Tally& t, const char* text, int sign) {
     return 1;
 }
 
-int StartsWith(const char* line, const char* tag) { return strncmp(line, tag, strlen(tag)) == 0; }
-
 void TallyLine(const char* line, void* context) {
     Tally& t = *(Tally*)context;
     // The decoded text (SystemBuf is free while the record file is added
@@ -451,24 +449,23 @@ void TallyLine(const char* line, void* context) {
         }
         fields[used] = 0;
         if (!t.bad && !TallyReadings(t, fields, -1)) t.bad = 1;
-    } else if (StartsWith(line, "<观测事件")) {
+    } else if (IsElementLine(line, kEventElement)) {
         t.events += 1;
-        if (qz_sscanf(line, "<观测事件 标记=\"%3[^\"]\" 时间=\"%*[^\"]\" 测站=\"%ld", mark, &n) !=
-            2) {
+        if (!ReadEventLine(line, mark, &n)) {
             t.bad = 1;
-        } else if (strcmp(mark, "B1 ") == 0) {
+        } else if (strcmp(mark, "B1") == 0) {
             t.rollbacks += 1;
             if (n != t.stations) t.bad = 1;
             t.stations = n - 1;
             t.rollbackNext = 1;
         }
-    } else if (StartsWith(line, "<测站")) {
-        if (qz_sscanf(line, "<测站 编号=\"%ld%*[^>]>%s ", &n, text) != 2 || n != t.stations + 1 ||
+    } else if (IsElementLine(line, kStationElement)) {
+        if (!ReadStationLine(line, &n, text, kSystemBufSize) || n != t.stations + 1 ||
             !UnEncyptStr(text, n, &key) || !TallyReadings(t, text, 1))
             t.bad = 1;
         t.stations = n;
         t.elements += 1;
-    } else if (StartsWith(line, "<测段小结")) {
+    } else if (IsElementLine(line, kSummaryElement)) {
         t.summary = 1;
     }
     RecordLineChain(line, &t.chain);
@@ -726,11 +723,11 @@ int LevelSection::Resume(int total) {
         long n = 0;
         char mark[8] = "";
         char text[128] = "";
-        if (qz_sscanf(tail, "<测站 编号=\"%ld", &n) == 1)
+        if (ReadStationLine(tail, &n, 0, 0))
             qz_snprintf(text, sizeof text, "断电前第%ld站未记录完整，请重测该站", n);
-        else if (qz_sscanf(tail, "<观测事件 标记=\"%3[^\" ]", mark) == 1)
+        else if (ReadEventLine(tail, mark, 0))
             qz_snprintf(text, sizeof text, "断电前事件%s未记录完整，请重新操作", mark);
-        else if (strncmp(tail, "<测段小结", strlen("<测段小结")) == 0)
+        else if (IsElementLine(tail, kSummaryElement))
             qz_snprintf(text, sizeof text, "断电前测段结束未记录完整，请重新结束测段");
         else
             qz_snprintf(text, sizeof text, "断电前最后一条记录未写完，已移至备份目录");
@@ -940,21 +937,25 @@ int LevelSection::SaveHead() {
     int ok = f != 0;
     const char* sn = pda.GetSn();
     const char* type = pda.GetType();
-    ok = ok && qz_fprintf(f, "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n");
-    ok = ok &&
-         qz_fprintf(f,
-                    "<测段 标志=\"%3s\" 起测点=\"%s\" 前尺号码=\"%s\" 后尺号码=\"%s\" "
-                    "数据加密方法=\"kvexencypt4\" 加密校验=\"%d\" 记录程序=\"kvexlevel09gb "
-                    "2.1\" 记录器编号=\"%s\" 记录器型号=\"%s\" ",
-                    sectionMark, startPoint, frontStaffNo, backStaffNo, next.checkValue, sn, type);
+    const RecordElement& e = kHeadElement;
+    ok = ok && qz_fprintf(f, "%s\n", kRecordDeclaration);
+    ok = ok && qz_fprintf(f, "<%s %s=\"%3s\" %s=\"%s\" %s=\"%s\" %s=\"%s\" ", e.tag,
+                          AttrName(e, kHeadMark), sectionMark, AttrName(e, kHeadStartPoint),
+                          startPoint, AttrName(e, kHeadFrontStaff), frontStaffNo,
+                          AttrName(e, kHeadBackStaff), backStaffNo);
+    ok = ok && qz_fprintf(f, "%s=\"%s\" %s=\"%d\" %s=\"%s\" %s=\"%s\" %s=\"%s\" ",
+                          AttrName(e, kHeadMethod), kHeadMethodValue, AttrName(e, kHeadCheck),
+                          next.checkValue, AttrName(e, kHeadProgram), kHeadProgramValue,
+                          AttrName(e, kHeadSerial), sn, AttrName(e, kHeadModel), type);
     if (limit && limit->isCheckTime)
-        ok = ok &&
-             qz_fprintf(f, "起测点经度=\"%lg\" 起测点纬度=\"%lg\" ", startLongitude, startLatitude);
+        ok = ok && qz_fprintf(f, "%s=\"%lg\" %s=\"%lg\" ", AttrName(e, kHeadStartLongitude),
+                              startLongitude, AttrName(e, kHeadStartLatitude), startLatitude);
     if (ok) {
         const char* text = FormatString("%s %s %s %s %s %s %s %lg %lg %lg %lg", sectionMark,
                                         startPoint, endPoint, frontStaffNo, backStaffNo, sn, type,
                                         startLongitude, startLatitude, endLongitude, endLatitude);
-        ok = qz_fprintf(f, "加密数据=\"%s\" ", base64_encode(text, &next.checkValue));
+        ok = qz_fprintf(f, "%s=\"%s\" ", AttrName(e, kHeadData),
+                        base64_encode(text, &next.checkValue));
     }
     ok = ok && qz_fprintf(f, ">\n");
     ok = ok && project && project->SaveToFile(f, &next.checkValue);
@@ -1092,7 +1093,7 @@ int LevelSection::AddSummary(SectionRecord& next, SectionWrites& w) const {
                 r.eventCount, AttrName(e, kSummary2Stations), r.stationCount,
                 AttrName(e, kSummary2Data), data);
     }
-    return PutText(w, false, "</测段>");
+    return PutText(w, false, "</%s>", kHeadElement.tag);
 }
 
 int LevelSection::SaveEnd() {
@@ -1191,7 +1192,7 @@ int LevelSection::AddUdFile(SectionWrites& w, const char* pointName, double heig
     }
     qz_snprintf(mean, sizeof mean, "%.5lf", JiouCut(height, 5));
     v[kMarkHeight] = mean;
-    int manual = p.instrument.readTypeCode == GbkCharCode("输");
+    int manual = ManualReadCode(p.instrument.readTypeCode);
     LevelStation* both[2] = {station, station2};
     short chain = 0;
     char line[160];

@@ -23,12 +23,15 @@ int DistDiffWithin(const LevelStation* st, double sum, const LevelLimit* limit) 
 // Contents of the roll-back and check events: one station, or both lines.
 const char* StationContent(char* buf, int size, const char* what, LevelStation* left,
                            LevelStation* right) {
-    if (!right)
-        qz_snprintf(buf, size, "<数据 标志=\"%s\">%s</数据>", what, left->SaveToStr());
-    else
-        qz_snprintf(buf, size,
-                    "<数据 标志=\"左路线%s\">%s</数据>\n<数据 标志=\"右路线%s\">%s</数据>", what,
-                    left->SaveToStr(), what, right->SaveToStr());
+    if (!right) {
+        FormatContent(buf, size, "", what, left->SaveToStr(), 0);
+        return buf;
+    }
+    int n = FormatContent(buf, size, "左路线", what, left->SaveToStr(), 0);
+    if (n >= 0 && n + 1 < size) {
+        buf[n++] = '\n';
+        FormatContent(buf + n, size - n, "右路线", what, right->SaveToStr(), 0);
+    }
     return buf;
 }
 

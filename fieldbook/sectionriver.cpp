@@ -40,7 +40,7 @@ class RiverSightLength {
 void TwoStations(char* buf, int size, const char* flag, LevelStation* a, LevelStation* b) {
     char first[LevelStation::kDataTextSize];
     CopyText(first, a->SaveToStr(), sizeof first);
-    qz_snprintf(buf, size, "<数据 标志=\"%s\">%s %s</数据>", flag, first, b->SaveToStr());
+    FormatContent(buf, size, "", flag, first, b->SaveToStr());
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ int LevelSection::UDLeveling() {
     }
     if (!info.GetInfo()) return 0;
 
-    int manual = project->instrument.readTypeCode == GbkCharCode("输");
+    int manual = ManualReadCode(project->instrument.readTypeCode);
     int* order = manual ? kManualMarkOrder : kDigitalMarkOrder;
     int count = manual ? (int)(sizeof kManualMarkOrder / sizeof kManualMarkOrder[0])
                        : (int)(sizeof kDigitalMarkOrder / sizeof kDigitalMarkOrder[0]);

@@ -280,7 +280,7 @@ bool LooksLikeRecord(const FileLines& f, bool torn) {
         if (StartsWith(l, Open(kHeadElement)) || StartsWith(l, Open(kStationElement)) ||
             StartsWith(l, Open(kEventElement)))
             return true;
-    const std::string decl = "<?xml version=\"1.0\" encoding=\"gb2312\" ?>";
+    const std::string decl = kRecordDeclaration;
     const std::string& first = f.lines[0];
     if (f.lines.size() == 1 && torn) return StartsWith(decl, first);
     if (first != decl) return false;
@@ -303,7 +303,7 @@ void Reader::Run() {
         return;
     }
     if (torn_) Defect((int)f_.lines.size(), "torn last line: it was not written completely");
-    if (Count() >= 1 && Line(1) != "<?xml version=\"1.0\" encoding=\"gb2312\" ?>")
+    if (Count() >= 1 && Line(1) != kRecordDeclaration)
         Defect(1, "XML declaration missing or changed");
     if (Count() < 2) {
         if (!torn_) Defect(Count() + 1, "section head missing");
@@ -435,7 +435,8 @@ int Reader::Project(int ln) {
     double division = s_.staff.empty() ? 1 : Number(Get(s_.staff, kStaffRecord, kStaffDivision));
     s_.division = division;
     s_.addConst = Number(Get(s_.instrument, kInstrumentRecord, kInstrumentAddConst));
-    s_.manual = StartsWith(Get(s_.instrument, kInstrumentRecord, kInstrumentReadType), "输");
+    s_.manual = ManualReadType(
+        pc::Utf8ToGbk(Get(s_.instrument, kInstrumentRecord, kInstrumentReadType)).c_str());
     double precision = s_.instrument.empty()
                            ? 0.01
                            : Number(Get(s_.instrument, kInstrumentRecord, kInstrumentPrecision));

@@ -102,6 +102,10 @@ void SectionStaffConsts(const char* backStaffNo, const char* staff2No, long staf
     *frontConst = second ? staff1Const : staff2Const;
 }
 
+int ManualReadCode(short readTypeCode) { return readTypeCode == GbkCharCode("输"); }
+
+int ManualReadType(const char* readType) { return ManualReadCode(GbkCharCode(readType)); }
+
 double ReadingScale(double division, double precisionInv) {
     return precisionInv != 0 ? division / precisionInv : 0;
 }

@@ -99,6 +99,14 @@ unsigned char GetLineType(const char* text);
 void SectionStaffConsts(const char* backStaffNo, const char* staff2No, long staff1Const,
                         long staff2Const, long* backConst, long* frontConst);
 
+// 1 when an instrument's readings are keyed in by hand (an optical level):
+// its read type begins with "输" (the field book's own is "输入读数"); any
+// other read type is a digital level's. readTypeCode is GbkCharCode of the
+// read type.
+int ManualReadCode(short readTypeCode);
+// The same of the read type's GBK text.
+int ManualReadType(const char* readType);
+
 // Millimetres per reading unit: the staff's division over the instrument's
 // reading units per mm; 0 when the instrument gives none.
 double ReadingScale(double division, double precisionInv);

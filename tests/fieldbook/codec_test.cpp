@@ -173,4 +173,77 @@ TEST(RecordSchema, EventProtectedTextFieldsMatchTheirAttributes) {
     EXPECT_STREQ(text, "CD,202612110900,0,0,1,9.87654e+09,9.87654e+09");
 }
 
+// The start of a station's or an event's line, read from the schema as the
+// field book's record reader and its resume take it: the written form, a
+// line cut short while it was written, and lines that only look alike.
+TEST(RecordSchema, LineStartsAreReadFromTheirElement) {
+    struct Case {
+        const char* line;
+        int isStation;  // IsElementLine of the station element
+        int station;    // ReadStationLine with its data: -1 refused, else the number
+        const char* data;
+        int event;  // ReadEventLine with its station: -1 refused, else the station
+        const char* mark;
+    };
+    const Case cases[] = {
+        {"<测站 编号=\"7\" 点名=\"P\" 高差=\"0.1\" 距离=\"9\" >ABCD1234 </测站>", 1, 7, "ABCD1234",
+         -1, ""},
+        {"<测站 编号=\"12\">", 1, -1, "", -1, ""},  // cut after its start: no data
+        {"<测站编号=\"7\">X </测站>", 0, -1, "", -1, ""},
+        {"<测站 点名=\"7\" 编号=\"7\">X </测站>", 1, -1, "", -1, ""},  // not its first attribute
+        {"<测站 编号=\"x\">X </测站>", 1, -1, "", -1, ""},
+        {"<观测事件 标记=\"B1 \" 时间=\"202612110900\" 测站=\"8\" />", 0, -1, "", 8, "B1"},
+        {"<观测事件 标记=\"UD \" 时间=\"202612110900\" 测站=\"3\" 呈像=\"0\"", 0, -1, "", 3, "UD"},
+        {"<观测事件 标记=\"ST \" 时间=\"2026", 0, -1, "", -1, "ST"},  // cut: the mark only
+        {"<观测事件 时间=\"202612110900\" 标记=\"B1 \" 测站=\"8\" />", 0, -1, "", -1, ""},
+        {"<观测事件 标记=\"\" 时间=\"2\" 测站=\"8\" />", 0, -1, "", -1, ""},
+        {"<测段小结 结束点=\"bm02\" 测站数=\"22\" />", 0, -1, "", -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        long n = -5;
+        char data[16] = "kept";
+        EXPECT_EQ(ReadStationLine(c.line, &n, data, sizeof data), c.station >= 0);
+        if (c.station >= 0) {
+            EXPECT_EQ(n, c.station);
+            EXPECT_STREQ(data, c.data);
+        } else {
+            EXPECT_STREQ(data, "kept");
+        }
+        EXPECT_EQ(IsElementLine(c.line, kStationElement), c.isStation);
+        char mark[4] = "";
+        long st = -5;
+        EXPECT_EQ(ReadEventLine(c.line, mark, &st), c.event >= 0);
+        if (c.event >= 0) {
+            EXPECT_EQ(st, c.event);
+        }
+        EXPECT_EQ(ReadEventLine(c.line, mark, 0), c.mark[0] != 0);
+        if (c.mark[0]) {
+            EXPECT_STREQ(mark, c.mark);
+        }
+    }
+    // A record text longer than its buffer is refused and leaves it as it was.
+    long n = 0;
+    char small[5] = "kept";
+    EXPECT_EQ(ReadStationLine("<测站 编号=\"1\">ABCDE </测站>", &n, small, sizeof small), 0);
+    EXPECT_STREQ(small, "kept");
+    // The summary and the head share the start of their tags.
+    EXPECT_EQ(IsElementLine("<测段小结 结束点=\"a\" />", kHeadElement), 0);
+    EXPECT_EQ(IsElementLine("<测段 标志=\"GO0\" >", kHeadElement), 1);
+    EXPECT_EQ(IsElementLine("</测段>", kHeadElement), 0);
+}
+
+// A content element as a roll-back, an interim check or a crossing writes
+// it, and one that does not fit is refused, not cut.
+TEST(RecordSchema, ContentElementIsWrittenWholeOrNotAtAll) {
+    char buf[64];
+    int n = FormatContent(buf, sizeof buf, "右路线", "退站", "3 4", 0);
+    EXPECT_EQ(n, (int)strlen(buf));
+    EXPECT_STREQ(buf, "<数据 标志=\"右路线退站\">3 4</数据>");
+    FormatContent(buf, sizeof buf, "", "跨河", "1 2", "3 4");
+    EXPECT_STREQ(buf, "<数据 标志=\"跨河\">1 2 3 4</数据>");
+    EXPECT_EQ(IsElementLine(buf, kContentElement), 1);
+    EXPECT_EQ(FormatContent(buf, 20, "", "跨河", "1 2", "3 4"), -1);
+}
+
 }  // namespace
