@@ -296,10 +296,12 @@ done
 # come before its time, nor more than a margin for starting wine after it
 # (a program that starts when no other wine program runs waits seconds for
 # wine's own services; sendex.exe's dialog also waits for wine's desktop
-# process). What this checks is that a silent or noisy line never holds a
-# Windows program past its time.
-within() {  # what, documented ms, ms taken
-  if [ "$3" -ge "$2" ] && [ "$3" -le $(($2 + 8000)) ]; then pass "$1 after $3 ms (due at $2)"
+# process, which has been seen to take 5.7 s more: it gets 12 s). What this
+# checks is that a silent or noisy line never holds a Windows program past
+# its time.
+within() {  # what, documented ms, ms taken[, margin ms]
+  local margin=${4:-8000}
+  if [ "$3" -ge "$2" ] && [ "$3" -le $(($2 + margin)) ]; then pass "$1 after $3 ms (due at $2)"
   else fail "$1 after $3 ms, due at $2 ms"; fi
 }
 for line in silent noise; do
@@ -320,7 +322,7 @@ for line in silent noise; do
     >"$tmp/out/sendex-$line" 2>>"$tmp/wine.err") || true
   took=$(($(ms) - t0))
   grep -q '^SendFileToHcEx 3' "$tmp/out/sendex-$line" || fail "$line line: sendex: $(cat "$tmp/out/sendex-$line")"
-  within "$line line: SendFileToHcEx ends with 3" 5600 "$took"
+  within "$line line: SendFileToHcEx ends with 3" 5600 "$took" 12000
 done
 
 # A GBK name whose second byte is 0x5C (乗 is 0x81 0x5C) is not cut there.
