@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     x.capacity = capacity;
     std::vector<char> text(x.type == kOpGetId ? 13 : 20);
     x.text_out = text.data();
+    x.text_capacity = text.size();
     uint32_t announced =
         data[2] | data[3] << 8 | data[4] << 16 | static_cast<uint32_t>(data[5]) << 24;
     x.total = announced;

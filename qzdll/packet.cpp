@@ -264,11 +264,17 @@ Result PacketMkdir(const char* path) { return RunText(kOpMkdir, path); }
 Result PacketRmdir(const char* path) { return RunText(kOpRmdir, path); }
 
 Result PacketGetId(char* buffer) {
-    return Run(kOpGetId, [&](OpContext&, PacketProtocol& p) { p.x.text_out = buffer; });
+    return Run(kOpGetId, [&](OpContext&, PacketProtocol& p) {
+        p.x.text_out = buffer;
+        p.x.text_capacity = kIdTextSize;
+    });
 }
 
 Result PacketGetTime(char* buffer) {
-    return Run(kOpGetTime, [&](OpContext&, PacketProtocol& p) { p.x.text_out = buffer; });
+    return Run(kOpGetTime, [&](OpContext&, PacketProtocol& p) {
+        p.x.text_out = buffer;
+        p.x.text_capacity = kClockTextSize;
+    });
 }
 
 }  // namespace qz

@@ -122,7 +122,7 @@ void TakeListChunk(Exchange& x, const uint8_t* p, bool last) {
 }
 
 void TakeText(Exchange& x, const uint8_t* p, size_t length, int state) {
-    if (x.text_out == nullptr) return Wrong(x);
+    if (x.text_out == nullptr || length >= x.text_capacity) return Wrong(x);
     std::memcpy(x.text_out, p + 8, length);
     x.text_out[length] = '\0';
     x.result = Result::kOk;

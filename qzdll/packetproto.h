@@ -134,6 +134,10 @@ enum State {
     PkRmdirAnswered
 };
 
+// The caller's buffers of the serial number and the clock text, NUL included.
+constexpr size_t kIdTextSize = 13;
+constexpr size_t kClockTextSize = 20;
+
 // The answer side of one packet operation.
 struct Exchange {
     int type = kOpSend;
@@ -149,8 +153,10 @@ struct Exchange {
     // entries stored in it and those the terminal announced so far.
     unsigned char* entries = nullptr;
     size_t capacity = 0, stored = 0, received = 0;
-    // The serial number (13 bytes) or the clock text (20 bytes).
+    // The serial number (13 bytes) or the clock text (20 bytes): the buffer
+    // and its size, so that no answer is written past its end.
     char* text_out = nullptr;
+    size_t text_capacity = 0;
 };
 
 // Takes a terminal's packet (`length` bytes) as the answer to x.asked:

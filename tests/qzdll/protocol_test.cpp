@@ -136,6 +136,36 @@ TEST(PacketAnswers, OnlyWhatTheQuestionExpectsAndWhatAddsUp) {
     EXPECT_EQ(Result::kOk, x.result);
 }
 
+// A text answer goes into the caller's buffer only when it fits: a clock
+// text (19 bytes) never lands in a buffer sized for the serial number, even
+// when the exchange's request and buffer disagree.
+TEST(PacketAnswers, TextAnswersStayWithinTheCallersBuffer) {
+    char room[kIdTextSize + 1];
+    std::memset(room, 0xEE, sizeof room);
+    Exchange x;
+    x.type = kOpGetId;
+    x.text_out = room;
+    x.text_capacity = kIdTextSize;
+    x.asked = Request::kGetTime;
+    std::vector<uint8_t> p = Packet('D', 'T', 'N');
+    std::memcpy(&p[8], "2026-12-13 18:00:00", 19);
+    ASSERT_TRUE(TakeAnswer(x, p.data(), p.size()));
+    EXPECT_EQ(Result::kBadAnswer, x.result);
+    EXPECT_EQ(static_cast<char>(0xEE), room[0]);
+    EXPECT_EQ(static_cast<char>(0xEE), room[kIdTextSize]);
+    // The serial number fits.
+    x = Exchange();
+    x.type = kOpGetId;
+    x.text_out = room;
+    x.text_capacity = kIdTextSize;
+    x.asked = Request::kGetId;
+    p = Packet('D', 'I', 'N');
+    std::memcpy(&p[8], "QZ0123456789", 12);
+    ASSERT_TRUE(TakeAnswer(x, p.data(), p.size()));
+    EXPECT_EQ(Result::kOk, x.result);
+    EXPECT_STREQ("QZ0123456789", room);
+}
+
 // A listing stores what the caller has room for, and never the parent
 // directory's "..." entry, whichever chunk it comes in.
 TEST(PacketAnswers, ListEntriesFillTheRoomWithoutTheParent) {
